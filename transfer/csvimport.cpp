@@ -4,8 +4,11 @@
 #include "store/rowvalues.h"
 #include "store/schemas.h"
 #include "store/storeerror.h"
+#include "transfer/formulaescape.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 namespace px708 {
 namespace {
@@ -60,97 +63,158 @@ std::optional<QChar> csvSeparatorOfItem(int item) {
     }
 }
 
-std::optional<CsvLineValues> splitCsvImportLine(QString line, QChar separator) {
-    line.remove(QLatin1Char('"'));
-    CsvLineValues values;
-    std::array<bool, kColumns> present{};
-    QStringView rest(line);
-    for (int c = 0; c < kColumns; ++c) {
-        const qsizetype at = rest.indexOf(separator);
-        if (at < 0)
-            continue; // this and every later column stay empty; the rest stays whole
-        values[c] = rest.left(at).toString();
-        present[c] = true;
-        rest = rest.sliced(at + 1);
+CsvRecordReader::CsvRecordReader(QByteArrayView content, QChar separator)
+    : content_(content), separator_(separator.toLatin1()), pos_(utf8BomLength(content)) {}
+
+qsizetype CsvRecordReader::valueEnd(qsizetype from) const {
+    const char* d = content_.data();
+    const qsizetype n = content_.size();
+    while (from < n && d[from] != separator_ && d[from] != '\r' && d[from] != '\n')
+        ++from;
+    return from;
+}
+
+bool CsvRecordReader::next() {
+    const char* d = content_.data();
+    const qsizetype n = content_.size();
+    if (pos_ >= n)
+        return false;
+    const auto isLineEnd = [&](qsizetype i) { return i >= n || d[i] == '\r' || d[i] == '\n'; };
+    // A quote that can close a value: the last thing before a separator or the line's end.
+    const auto closes = [&](qsizetype quote) {
+        return isLineEnd(quote + 1) || d[quote + 1] == separator_;
+    };
+
+    values_.clear();
+    line_ = nextLine_;
+    int lineBreaks = 0;
+    qsizetype p = pos_;
+    for (;;) {
+        Value v{p, 0, Quoting::None};
+        if (p < n && d[p] == '"') {
+            // As spreadsheets write it: "" is one quote, and the value may hold line breaks.
+            int breaks = 0;
+            qsizetype q = p + 1;
+            bool closed = false;
+            while (q < n) {
+                if (d[q] == '"') {
+                    if (q + 1 < n && d[q + 1] == '"') {
+                        q += 2;
+                        continue;
+                    }
+                    closed = closes(q);
+                    break;
+                }
+                if (d[q] == '\r' || d[q] == '\n') {
+                    ++breaks;
+                    if (d[q] == '\r' && q + 1 < n && d[q + 1] == '\n')
+                        ++q;
+                }
+                ++q;
+            }
+            if (closed) {
+                v = {p, q + 1, Quoting::Doubled};
+                lineBreaks += breaks;
+            } else {
+                // The original's form (quotes inside not doubled) or a stray quote: within the
+                // line, up to the first quote before a separator or the line's end; without
+                // one, the quote is an ordinary character of an unquoted value.
+                q = p + 1;
+                while (!isLineEnd(q) && !(d[q] == '"' && closes(q)))
+                    ++q;
+                v = isLineEnd(q) ? Value{p, valueEnd(p), Quoting::None}
+                                 : Value{p, q + 1, Quoting::Kept};
+            }
+        } else {
+            v.end = valueEnd(p);
+        }
+        values_.push_back(v);
+        p = v.end;
+        if (p < n && d[p] == separator_) {
+            ++p;
+            continue;
+        }
+        break;
     }
+    recordEnd_ = p;
+    encoding_ = detectTextEncoding(content_.sliced(pos_, recordEnd_ - pos_));
+    if (p < n)
+        p += (d[p] == '\r' && p + 1 < n && d[p + 1] == '\n') ? 2 : 1;
+    pos_ = p;
+    nextLine_ = line_ + 1 + lineBreaks;
+    return true;
+}
+
+QString CsvRecordReader::decoded(qsizetype begin, qsizetype end) const {
+    const QByteArrayView bytes = content_.sliced(begin, end - begin);
+    // A record of several lines (line breaks inside quotes) that is not UTF-8 as a whole may
+    // still hold lines that are.
+    return encoding_ == TextEncoding::Utf8 ? QString::fromUtf8(bytes) : decodeLines(bytes);
+}
+
+QString CsvRecordReader::value(int i) const {
+    const Value& v = values_.at(static_cast<std::size_t>(i));
+    switch (v.quoting) {
+    case Quoting::None:
+        return decoded(v.begin, v.end);
+    case Quoting::Doubled: {
+        QString text = decoded(v.begin + 1, v.end - 1);
+        // Inside a value read this way every quote is one of a pair.
+        text.replace(QLatin1String("\"\""), QLatin1String("\""));
+        return text;
+    }
+    case Quoting::Kept:
+        return decoded(v.begin + 1, v.end - 1);
+    }
+    return {};
+}
+
+bool CsvRecordReader::quoted(int i) const {
+    return values_.at(static_cast<std::size_t>(i)).quoting != Quoting::None;
+}
+
+QString CsvRecordReader::textFrom(int i) const {
+    return decoded(values_.at(static_cast<std::size_t>(i)).begin, recordEnd_);
+}
+
+std::optional<CsvLineValues> csvImportRow(const CsvRecordReader& record) {
+    CsvLineValues values;
+    // A value is a column when a separator follows it; what follows the last column is the
+    // comment.
+    const int count = record.valueCount();
+    const int columns = std::min(count - 1, kColumns);
+    for (int c = 0; c < columns; ++c)
+        values[static_cast<std::size_t>(c)] = withoutFormulaEscape(record.value(c)).toString();
+
+    QString& comment = values[readings::Comment];
+    if (count - columns == 1) {
+        comment = record.value(columns);
+        if (!record.quoted(columns) && comment.size() < 2)
+            comment.clear();
+        else
+            comment = withoutFormulaEscape(comment).toString();
+    } else {
+        comment = record.textFrom(columns);
+        if (comment.size() < 2)
+            comment.clear();
+    }
+
     QString& tag = values[readings::tag];
-    if (present[readings::tag] && tag.size() < kTagPadding)
+    if (columns > readings::tag && tag.size() < kTagPadding)
         tag.prepend(QString(kTagPadding - tag.size(), QLatin1Char('0')));
     QString& lot = values[readings::Lot];
     if (lot.size() == 1)
         lot.prepend(QLatin1Char('0'));
-    if (rest.size() >= 2)
-        values[readings::Comment] = rest.toString();
 
     if (tag.size() <= 6 || values[readings::Flagged] == QLatin1String("Flagged"))
         return std::nullopt;
-    if (values[readings::Type] == QLatin1String("AVID"))
+    // The reader pads an AVID code of nine digits with a "0" in front, and the download stores
+    // the type with a blank after it ("AVID "). A longer tag (a code with its country, turned
+    // decimal) has no such "0" and is kept whole.
+    if (values[readings::Type].trimmed() == QLatin1String("AVID") && tag.size() == kTagPadding &&
+        tag.front() == QLatin1Char('0'))
         tag.remove(0, 1);
     return values;
-}
-
-CsvRecordReader::CsvRecordReader(QByteArrayView content, QChar separator)
-    : content_(content), separator_(separator.toLatin1()), encoding_(detectTextEncoding(content)) {
-    if (encoding_ == TextEncoding::Utf8)
-        pos_ = utf8BomLength(content);
-}
-
-CsvRecordReader::Extent CsvRecordReader::scan(qsizetype from, bool quoteAware) const {
-    const char* d = content_.data();
-    const qsizetype n = content_.size();
-    const auto lineEnd = [&](qsizetype i) {
-        return Extent{i, (d[i] == '\r' && i + 1 < n && d[i + 1] == '\n') ? i + 2 : i + 1, 0, false};
-    };
-    if (!quoteAware) {
-        for (qsizetype i = from; i < n; ++i)
-            if (d[i] == '\r' || d[i] == '\n')
-                return lineEnd(i);
-        return {n, n, 0, false};
-    }
-    int breaks = 0;
-    bool columnStart = true;
-    bool quoted = false;
-    for (qsizetype i = from; i < n; ++i) {
-        const char c = d[i];
-        if (quoted) {
-            if (c == '"') {
-                const char after = i + 1 < n ? d[i + 1] : '\n';
-                if (after == separator_ || after == '\r' || after == '\n')
-                    quoted = false;
-            } else if (c == '\r' || c == '\n') {
-                ++breaks;
-                if (c == '\r' && i + 1 < n && d[i + 1] == '\n')
-                    ++i;
-            }
-            continue;
-        }
-        if (c == '\r' || c == '\n') {
-            Extent e = lineEnd(i);
-            e.lineBreaks = breaks;
-            return e;
-        }
-        if (c == separator_) {
-            columnStart = true;
-            continue;
-        }
-        if (c == '"' && columnStart)
-            quoted = true;
-        columnStart = false;
-    }
-    return {n, n, breaks, quoted};
-}
-
-bool CsvRecordReader::next(QString& text, int& line) {
-    if (pos_ >= content_.size())
-        return false;
-    Extent e = scan(pos_, true);
-    if (e.openQuote)
-        e = scan(pos_, false);
-    text = decodeText(content_.sliced(pos_, e.textEnd - pos_), encoding_);
-    line = line_;
-    line_ += 1 + e.lineBreaks;
-    pos_ = e.nextRecord;
-    return true;
 }
 
 int importCsvContent(QByteArrayView content, QChar separator, CsvImportSink& sink,
@@ -164,19 +228,17 @@ int importCsvContent(QByteArrayView content, QChar separator, CsvImportSink& sin
             progress(state);
         }
     };
-    QString text;
-    int line = 0;
-    if (!reader.next(text, line)) { // the header
+    if (!reader.next()) { // the header
         report();
         return 0;
     }
     int sinceReport = 0;
-    while (reader.next(text, line)) {
-        if (const std::optional<CsvLineValues> values = splitCsvImportLine(text, separator)) {
+    while (reader.next()) {
+        if (const std::optional<CsvLineValues> values = csvImportRow(reader)) {
             try {
                 sink.append(*values);
             } catch (const StoreError& e) {
-                throw CsvLineError(line, e.text(), state.rowsStored);
+                throw CsvLineError(reader.line(), e.text(), state.rowsStored);
             }
             ++state.rowsStored;
         }

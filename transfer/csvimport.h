@@ -1,27 +1,36 @@
 #pragma once
-// "Import CSV File" of the Data page: the lines of a character-separated file become new rows
-// of the current readings table.
+// "Import CSV File" of the Data page: the records of a character-separated file become new
+// rows of the current readings table.
 //
-// The first line is a header and is skipped, whatever it holds. Every later line is split at
-// the chosen separator into at most ten columns and a remainder, in the column order of the
-// CSV export: C_Code, tag, Type, Lot, Flagged, Alpha, Bravo, Charly, Date_, Time_ and the
-// remainder as Comment (taken when it is at least two characters long; it may hold further
-// separators). Double quotes carry no meaning inside a line: every one is removed before the
-// line is split, and a separator inside quotes still splits. Column 2 (tag) is padded on the
-// left with "0" to ten characters, and loses its first character again when column 3 is
-// exactly "AVID"; a one-character column 4 (Lot) gets a "0" in front. A line without column 2
-// (no separator in it) and a line whose fifth column is exactly "Flagged" (a header repeated
-// inside the file) are skipped. Values are not trimmed; each field converts its text as the
-// store does (widths, booleans, dates in the short date pattern, times).
+// Records and values are read as spreadsheets write them. A record is one line, except where a
+// quoted value holds line breaks; its values are separated by the chosen separator. A value
+// that starts with a double quote is a quoted value: it runs to its closing quote, a doubled
+// quote inside it is one quote, and separators and line breaks inside it belong to the value.
+// A closing quote is one that stands before a separator or the line's end. Files of the
+// original program quote every value without doubling the quotes inside ("say "hi""); a quoted
+// value with a lone quote inside that is not followed by a separator or the line's end is read
+// that way instead: within its line, up to the first quote that stands before a separator or
+// the line's end, with every quote inside kept. A quote anywhere else (inside an unquoted
+// value, or opening a value that is closed neither way) is an ordinary character, so a stray
+// quote never joins the lines after it to its record.
 //
-// Lines end at a carriage return, a line feed or the pair of them, except inside a quoted
-// value (a double quote that opens a column, up to a double quote that stands before the
-// separator or the line's end): a line break there belongs to the value, which is how the
-// export writes a value holding a line break and how spreadsheets write one. A quoted value
-// left open at the end of the file is taken as a stray quote instead, and its lines end at
-// their line breaks as any other.
+// The first record is a header and is skipped, whatever it holds. The values of every later
+// record go to the columns in the column order of the CSV export: C_Code, tag, Type, Lot,
+// Flagged, Alpha, Bravo, Charly, Date_, Time_; a column is present when a separator follows its
+// value. The rest of the record after the tenth separator (or the last value, when the record
+// has fewer) is the Comment: taken whole when it is one quoted value, and otherwise as it
+// stands in the file, further separators and quotes included, when it is at least two
+// characters long. A value the export wrote with "'" in front of a formula's first character
+// loses that "'" (transfer/formulaescape.h). Column 2 (tag) is padded on the left with "0" to
+// ten characters; when the Type, without its blanks, is "AVID" and the padded tag is ten
+// characters starting with "0" (an AVID code of nine digits), that "0" is taken off again. A
+// one-character Lot gets a "0" in front. A record without column 2 and a record whose fifth
+// column is exactly "Flagged" (a header repeated inside the file) are skipped. Values are not
+// trimmed; each field converts its text as the store does (widths, booleans, dates in the
+// short date pattern, times).
 //
-// The file is read as UTF-8 when it is valid UTF-8, otherwise as Windows-1252.
+// Each line is read in its own character set: UTF-8 when it is valid UTF-8, Windows-1252
+// otherwise. A UTF-8 byte-order mark at the start of the file is dropped.
 //
 // Thread affinity: main thread (the table's).
 
@@ -35,6 +44,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace px708 {
 
@@ -46,15 +56,10 @@ inline constexpr const char* kNoCsvSeparatorText = "You must select a CSV separa
 // 3 the tab character; none for no selection (-1) or any other index.
 std::optional<QChar> csvSeparatorOfItem(int item);
 
-// The values of one imported line, by readings field (store/schemas.h readings::C_Code ...).
+// The values of one imported record, by readings field (store/schemas.h readings::C_Code ...).
 using CsvLineValues = std::array<QString, 11>;
 
-// One line of the file (after the header) split into its values, with the adjustments above;
-// none when the line is skipped.
-std::optional<CsvLineValues> splitCsvImportLine(QString line, QChar separator);
-
-// The records of a file's content, one line each except where a quoted value holds line
-// breaks.
+// The records of a file's content and their values, as described above.
 class CsvRecordReader {
 public:
     // separator: an ASCII character. The content must outlive the reader.
@@ -62,27 +67,45 @@ public:
     // A temporary would be gone before the first record is read.
     CsvRecordReader(QByteArray&& content, QChar separator) = delete;
 
-    TextEncoding encoding() const { return encoding_; }
-    // The next record's text without its line break, and the number of the line it starts on
-    // (from 1). False at the end of the content.
-    bool next(QString& text, int& line);
+    // Reads the next record; false at the end of the content.
+    bool next();
     qsizetype bytesRead() const { return pos_; }
 
+    // Of the record read last:
+    // the line it starts on (from 1);
+    int line() const { return line_; }
+    // UTF-8 when the whole record is valid UTF-8, else each of its lines in its own set;
+    TextEncoding encoding() const { return encoding_; }
+    int valueCount() const { return static_cast<int>(values_.size()); }
+    // a value without its quotes (a doubled quote in a quoted value as one);
+    QString value(int i) const;
+    // whether the value was written in quotes;
+    bool quoted(int i) const;
+    // the record's text from the start of value i to its end, as the file holds it.
+    QString textFrom(int i) const;
+
 private:
-    struct Extent {
-        qsizetype textEnd;
-        qsizetype nextRecord;
-        int lineBreaks; // line breaks inside the record
-        bool openQuote; // a quoted value still open at the end of the content
+    enum class Quoting { None, Doubled, Kept };
+    struct Value {
+        qsizetype begin; // the opening quote of a quoted value
+        qsizetype end;   // one past its closing quote
+        Quoting quoting;
     };
-    Extent scan(qsizetype from, bool quoteAware) const;
+    qsizetype valueEnd(qsizetype from) const;
+    QString decoded(qsizetype begin, qsizetype end) const;
 
     QByteArrayView content_;
     char separator_;
-    TextEncoding encoding_;
     qsizetype pos_ = 0;
-    int line_ = 1;
+    int nextLine_ = 1;
+    int line_ = 0;
+    qsizetype recordEnd_ = 0;
+    TextEncoding encoding_ = TextEncoding::Utf8;
+    std::vector<Value> values_;
 };
+
+// The row a record makes, by the column rules above; none when the record is skipped.
+std::optional<CsvLineValues> csvImportRow(const CsvRecordReader& record);
 
 // Receives the rows of an import, in file order.
 class CsvImportSink {

@@ -85,10 +85,30 @@ QString decodeText(QByteArrayView bytes, TextEncoding encoding) {
 }
 
 QString decodeTextFile(QByteArrayView bytes) {
-    const TextEncoding encoding = detectTextEncoding(bytes);
-    if (encoding == TextEncoding::Utf8)
-        bytes = bytes.sliced(utf8BomLength(bytes));
-    return decodeText(bytes, encoding);
+    return decodeLines(bytes.sliced(utf8BomLength(bytes)));
+}
+
+QString decodeLines(QByteArrayView bytes) {
+    QString text;
+    text.reserve(bytes.size());
+    qsizetype start = 0;
+    const qsizetype n = bytes.size();
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        const QByteArrayView line = bytes.sliced(start, end - start);
+        text += decodeText(line, detectTextEncoding(line));
+        if (end < n) {
+            const qsizetype breakEnd = (bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
+                                           ? end + 2
+                                           : end + 1;
+            text += QLatin1StringView(bytes.sliced(end, breakEnd - end));
+            end = breakEnd;
+        }
+        start = end;
+    }
+    return text;
 }
 
 void appendWindows1252(QByteArray& out, QStringView text) {

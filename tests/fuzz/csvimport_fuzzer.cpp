@@ -1,5 +1,5 @@
-// CSV import files of any kind: the character set taken, the records and the lines split into
-// their values, and the Windows-1252 conversion both ways. The first byte picks the separator.
+// CSV import files of any kind: the character set taken line by line, the records and their
+// values, and the Windows-1252 conversion both ways. The first byte picks the separator.
 
 #include "transfer/csvimport.h"
 #include "transfer/textencoding.h"
@@ -33,12 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)importCsvContent(content, separator, sink);
 
     CsvRecordReader reader(content, separator);
-    QString text;
-    int line = 0, last = 0;
-    while (reader.next(text, line)) {
-        if (line <= last)
+    int last = 0;
+    while (reader.next()) {
+        if (reader.line() <= last || reader.valueCount() < 1)
             std::abort();
-        last = line;
+        last = reader.line();
+        for (int i = 0; i < reader.valueCount(); ++i)
+            (void)reader.value(i);
+        // The record's text holds every value, quotes and all.
+        if (reader.textFrom(0).size() < reader.textFrom(reader.valueCount() - 1).size())
+            std::abort();
     }
     if (reader.bytesRead() != content.size())
         std::abort();

@@ -2,6 +2,7 @@
 
 #include "store/schemas.h"
 #include "store/storeerror.h"
+#include "transfer/formulaescape.h"
 
 #include <gtest/gtest.h>
 
@@ -16,73 +17,203 @@ Values toVector(const CsvLineValues& v) {
     return Values(v.begin(), v.end());
 }
 
-struct LineCase {
-    const char* name;
-    QString line;
-    char separator;
-    std::optional<Values> values; // none: skipped
-};
-
-class ImportLine : public ::testing::TestWithParam<LineCase> {};
-
-TEST_P(ImportLine, SplitsAdjustsOrSkips) {
-    const LineCase& c = GetParam();
-    const std::optional<CsvLineValues> got = splitCsvImportLine(c.line, QLatin1Char(c.separator));
-    ASSERT_EQ(got.has_value(), c.values.has_value());
-    if (got) {
-        EXPECT_EQ(toVector(*got), *c.values);
-    }
-}
-
 QString q(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
+// The rows a file's content gives, header skipped.
+std::vector<Values> importedRows(const QByteArray& content, char separator) {
+    struct Collect : CsvImportSink {
+        void append(const CsvLineValues& v) override { rows.push_back(toVector(v)); }
+        std::vector<Values> rows;
+    } sink;
+    importCsvContent(content, QLatin1Char(separator), sink);
+    return sink.rows;
+}
+
+struct FileCase {
+    const char* name;
+    QByteArray body; // after the header line
+    char separator;
+    std::vector<Values> rows;
+};
+
+class ImportRecords : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(ImportRecords, SplitAdjustOrSkip) {
+    const FileCase& c = GetParam();
+    EXPECT_EQ(importedRows("header\r\n" + c.body, c.separator), c.rows);
+}
+
+// An empty row but for the values given.
+Values row(std::initializer_list<std::pair<int, const char*>> given) {
+    Values v(11);
+    for (const auto& [field, text] : given)
+        v[static_cast<std::size_t>(field)] = q(text);
+    return v;
+}
+
+using namespace readings;
+
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ImportLine,
+    Columns, ImportRecords,
     ::testing::Values(
-        LineCase{"all_eleven_columns",
-                 q("985;12345678901;ISO FDX-B Non;3;False;a;b;c;15/04/2023;14:30:05;note one"), ';',
-                 Values{q("985"), q("12345678901"), q("ISO FDX-B Non"), q("03"), q("False"), q("a"),
-                        q("b"), q("c"), q("15/04/2023"), q("14:30:05"), q("note one")}},
-        LineCase{"short_tag_padded_to_ten", q("985;123;ISO;01;;;;;;;"), ';',
-                 Values{q("985"), q("0000000123"), q("ISO"), q("01"), {}, {}, {}, {}, {}, {}, {}}},
-        LineCase{"avid_tag_loses_a_padding_zero", q("985,123,AVID,01,,,,,,,"), ',',
-                 Values{q("985"), q("000000123"), q("AVID"), q("01"), {}, {}, {}, {}, {}, {}, {}}},
-        LineCase{"repeated_header_skipped",
-                 q("C_Code;Tag ID;Type;Lot;Flagged;Alpha;Bravo;Charly;Date_;Time_;Comment"), ';',
-                 std::nullopt},
-        LineCase{
-            "lower_case_flagged_is_a_value", q("1;2;3;4;flagged;"), ';',
-            Values{q("1"), q("0000000002"), q("3"), q("04"), q("flagged"), {}, {}, {}, {}, {}, {}}},
-        LineCase{"no_separator_skipped_however_long", QString(300, QLatin1Char('7')), ';',
-                 std::nullopt},
-        LineCase{"one_separator_leaves_tag_missing", q("985;123456789012"), ';', std::nullopt},
-        LineCase{
-            "quotes_dropped_separator_in_quotes_splits",
-            q("\"985\":\"12:34\":\"ISO\":\"1\"::::::\"x\"\"y\""), ':',
-            Values{
-                q("985"), q("0000000012"), q("34"), q("ISO"), q("1"), {}, {}, {}, {}, {}, q("xy")}},
-        LineCase{"one_character_remainder_is_no_comment", q("1\t2\t3\t4\t5\t6\t7\t8\t9\t10\tX"),
-                 '\t',
-                 Values{q("1"),
-                        q("0000000002"),
-                        q("3"),
-                        q("04"),
-                        q("5"),
-                        q("6"),
-                        q("7"),
-                        q("8"),
-                        q("9"),
-                        q("10"),
-                        {}}},
-        LineCase{"comment_keeps_its_separators_and_blanks", q(" 1 ;2;3;4;5;6;7;8;9;10; a;b ; "),
+        FileCase{"all_eleven_columns",
+                 "985;12345678901;ISO FDX-B Non;3;False;a;b;c;15/04/2023;14:30:05;note one",
                  ';',
-                 Values{q(" 1 "), q("0000000002"), q("3"), q("04"), q("5"), q("6"), q("7"), q("8"),
-                        q("9"), q("10"), q(" a;b ; ")}},
-        LineCase{"empty_tag_column_counts_as_present", q("985;;;"), ';',
-                 Values{q("985"), q("0000000000"), {}, {}, {}, {}, {}, {}, {}, {}, {}}}),
+                 {Values{q("985"), q("12345678901"), q("ISO FDX-B Non"), q("03"), q("False"),
+                         q("a"), q("b"), q("c"), q("15/04/2023"), q("14:30:05"), q("note one")}}},
+        FileCase{"short_tag_padded_to_ten",
+                 "985;123;ISO;01;;;;;;;",
+                 ';',
+                 {row({{C_Code, "985"}, {tag, "0000000123"}, {Type, "ISO"}, {Lot, "01"}})}},
+        FileCase{"avid_tag_loses_a_padding_zero",
+                 "985,123,AVID,01,,,,,,,",
+                 ',',
+                 {row({{C_Code, "985"}, {tag, "000000123"}, {Type, "AVID"}, {Lot, "01"}})}},
+        FileCase{"avid_as_the_download_stores_it_keeps_nine_digits",
+                 "\"0\";\"123456789\";\"AVID \";\"07\";\r\n"
+                 "\"0\";\"0123456789\";\" AVID \";\"07\";",
+                 ';',
+                 {row({{C_Code, "0"}, {tag, "123456789"}, {Type, "AVID "}, {Lot, "07"}}),
+                  row({{C_Code, "0"}, {tag, "123456789"}, {Type, " AVID "}, {Lot, "07"}})}},
+        FileCase{"avid_code_with_its_country_is_kept_whole",
+                 "1;000000000016;AVID ;07;\r\n"
+                 "1;1123456789;AVID;07;",
+                 ';',
+                 {row({{C_Code, "1"}, {tag, "000000000016"}, {Type, "AVID "}, {Lot, "07"}}),
+                  row({{C_Code, "1"}, {tag, "1123456789"}, {Type, "AVID"}, {Lot, "07"}})}},
+        FileCase{"repeated_header_skipped",
+                 "C_Code;Tag ID;Type;Lot;Flagged;Alpha;Bravo;Charly;Date_;Time_;Comment",
+                 ';',
+                 {}},
+        FileCase{"lower_case_flagged_is_a_value",
+                 "1;2;3;4;flagged;",
+                 ';',
+                 {row({{C_Code, "1"}, {tag, "0000000002"}, {Type, "3"}, {Lot, "04"},
+                       {Flagged, "flagged"}})}},
+        FileCase{"no_separator_skipped_however_long", QByteArray(300, '7'), ';', {}},
+        FileCase{"one_separator_leaves_tag_missing", "985;123456789012", ';', {}},
+        FileCase{"fewer_columns_make_the_last_value_the_comment",
+                 "985;123;ISO",
+                 ';',
+                 {row({{C_Code, "985"}, {tag, "0000000123"}, {Comment, "ISO"}})}},
+        FileCase{"one_character_remainder_is_no_comment",
+                 "1\t2\t3\t4\t5\t6\t7\t8\t9\t10\tX",
+                 '\t',
+                 {Values{q("1"), q("0000000002"), q("3"), q("04"), q("5"), q("6"), q("7"), q("8"),
+                         q("9"), q("10"), {}}}},
+        FileCase{"one_character_comment_in_quotes_is_kept",
+                 "1;2;;;;;;;;;\"X\"",
+                 ';',
+                 {row({{C_Code, "1"}, {tag, "0000000002"}, {Comment, "X"}})}},
+        FileCase{"comment_keeps_its_separators_and_blanks",
+                 " 1 ;2;3;4;5;6;7;8;9;10; a;b ; ",
+                 ';',
+                 {Values{q(" 1 "), q("0000000002"), q("3"), q("04"), q("5"), q("6"), q("7"),
+                         q("8"), q("9"), q("10"), q(" a;b ; ")}}},
+        FileCase{"comment_of_several_values_is_taken_as_written",
+                 "1;2;;;;;;;;;\"a\";\"b;c\"",
+                 ';',
+                 {row({{C_Code, "1"}, {tag, "0000000002"}, {Comment, "\"a\";\"b;c\""}})}},
+        FileCase{"empty_tag_column_counts_as_present",
+                 "985;;;",
+                 ';',
+                 {row({{C_Code, "985"}, {tag, "0000000000"}})}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Quotes, ImportRecords,
+    ::testing::Values(
+        FileCase{"separator_inside_quotes_stays_in_its_value",
+                 "985;1;ISO;01;;\"Smith; John\";;;;;\"a;b\"",
+                 ';',
+                 {row({{C_Code, "985"}, {tag, "0000000001"}, {Type, "ISO"}, {Lot, "01"},
+                       {Alpha, "Smith; John"}, {Comment, "a;b"}})}},
+        FileCase{"doubled_quote_is_one_quote",
+                 "985;1;;;;\"Owner said \"\"no\"\"\";;;;;\"\"\"\"",
+                 ';',
+                 {row({{C_Code, "985"}, {tag, "0000000001"}, {Alpha, "Owner said \"no\""},
+                       {Comment, "\""}})}},
+        FileCase{"line_breaks_inside_quotes_belong_to_the_value",
+                 "985;1;;;;;;;;;\"first\r\nsecond\rthird\nfourth\"\r\n985;2;;;;;;;;;",
+                 ';',
+                 {row({{C_Code, "985"}, {tag, "0000000001"},
+                       {Comment, "first\r\nsecond\rthird\nfourth"}}),
+                  row({{C_Code, "985"}, {tag, "0000000002"}})}},
+        FileCase{"empty_quoted_values",
+                 "\"985\",\"1\",\"\",\"\",,,,,,,\"\"",
+                 ',',
+                 {row({{C_Code, "985"}, {tag, "0000000001"}})}},
+        FileCase{"quoted_tab_with_the_tab_separator",
+                 "985\t1\t\t\t\t\"a\tb\"\t\t\t\t\t",
+                 '\t',
+                 {row({{C_Code, "985"}, {tag, "0000000001"}, {Alpha, "a\tb"}})}},
+        FileCase{"stray_quote_inside_a_value_is_a_character",
+                 "985;1;;;;Rex \"the dog;;;;;note\r\n985;2;;;;;;;;;",
+                 ';',
+                 {row({{C_Code, "985"}, {tag, "0000000001"}, {Alpha, "Rex \"the dog"},
+                       {Comment, "note"}}),
+                  row({{C_Code, "985"}, {tag, "0000000002"}})}},
+        FileCase{"quote_never_closed_ends_at_the_line_end",
+                 "985;1;;;;;;;;;\"see vet\r\nvet;12;ISO;01;;;;;;;\r\n985;2;;;;;;;;;",
+                 ';',
+                 {row({{C_Code, "985"}, {tag, "0000000001"}, {Comment, "\"see vet"}}),
+                  row({{C_Code, "vet"}, {tag, "0000000012"}, {Type, "ISO"}, {Lot, "01"}}),
+                  row({{C_Code, "985"}, {tag, "0000000002"}})}},
+        FileCase{"quote_opening_a_value_that_never_closes_is_a_character",
+                 "985;1;;;;\"Rex\" the dog;;;;;\r\n985;2;;;;;;;;;",
+                 ';',
+                 {row({{C_Code, "985"}, {tag, "0000000001"}, {Alpha, "\"Rex\" the dog"}}),
+                  row({{C_Code, "985"}, {tag, "0000000002"}})}},
+        FileCase{"originals_form_inner_quotes_not_doubled",
+                 "\"985\";\"1\";\"ISO\";\"1\";\"False\";\"say \"hi\"\";\"5\" long\";\"\";"
+                 "\"15/04/2023\";\"14:30:05\";\"he said \"vet\"\"\r\n"
+                 "\"985\";\"2\";\"ISO\";\"1\";\"False\";\"a\";\"b\";\"c\";\"15/04/2023\";"
+                 "\"14:30:05\";\"x\"",
+                 ';',
+                 {Values{q("985"), q("0000000001"), q("ISO"), q("01"), q("False"), q("say \"hi\""),
+                         q("5\" long"), {}, q("15/04/2023"), q("14:30:05"), q("he said \"vet\"")},
+                  Values{q("985"), q("0000000002"), q("ISO"), q("01"), q("False"), q("a"), q("b"),
+                         q("c"), q("15/04/2023"), q("14:30:05"), q("x")}}},
+        FileCase{"formula_escape_taken_off",
+                 "985;1;;;;\"'=1+1\";\"''=x\";\"'note\";;;\"'@SUM(A1)\"\r\n"
+                 "-5;'-5;;;;+3;'x;;;;",
+                 ';',
+                 {row({{C_Code, "985"}, {tag, "0000000001"}, {Alpha, "=1+1"}, {Bravo, "'=x"},
+                       {Charly, "'note"}, {Comment, "@SUM(A1)"}}),
+                  row({{C_Code, "-5"}, {tag, "00000000-5"}, {Alpha, "+3"}, {Bravo, "'x"}})}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    CharacterSets, ImportRecords,
+    ::testing::Values(
+        FileCase{"each_line_in_its_own_character_set",
+                 "985;1;;;;caf\xC3\xA9 \xE2\x82\xAC"
+                 "5;;;;;\r\n"
+                 "985;2;;;;Jos\xE9 \x80"
+                 "5;;;;;",
+                 ';',
+                 {row({{C_Code, "985"}, {tag, "0000000001"}, {Alpha, "café €5"}}),
+                  row({{C_Code, "985"}, {tag, "0000000002"}, {Alpha, "José €5"}})}},
+        FileCase{"each_line_of_a_quoted_line_break_in_its_own_set",
+                 "985;1;;;;;;;;;\"Jos\xE9\r\ncaf\xC3\xA9\"",
+                 ';',
+                 {row({{C_Code, "985"}, {tag, "0000000001"}, {Comment, "José\r\ncafé"}})}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ImportRecords, ByteOrderMarkIsDropped) {
+    // The mark is not part of the header; a file of the original's character set may carry one
+    // too when another program added it.
+    EXPECT_EQ(importedRows("\xEF\xBB\xBF"
+                           "985;1;;;;;;;;;\r\n985;2;;;;;;;;;",
+                           ';'),
+              (std::vector<Values>{row({{C_Code, "985"}, {tag, "0000000002"}})}));
+    EXPECT_EQ(importedRows("\xEF\xBB\xBF"
+                           "h\xE9\r\n985;2;;;;\xE9;;;;;",
+                           ';'),
+              (std::vector<Values>{row({{C_Code, "985"}, {tag, "0000000002"}, {Alpha, "é"}})}));
+}
 
 struct Record {
     QString text;
@@ -96,9 +227,8 @@ void PrintTo(const Record& r, std::ostream* os) {
 std::vector<Record> records(const QByteArray& content, char separator = ';') {
     CsvRecordReader reader(content, QLatin1Char(separator));
     std::vector<Record> out;
-    Record r;
-    while (reader.next(r.text, r.line))
-        out.push_back(r);
+    while (reader.next())
+        out.push_back({reader.textFrom(0), reader.line()});
     EXPECT_EQ(reader.bytesRead(), content.size());
     return out;
 }
@@ -121,31 +251,45 @@ TEST(CsvRecords, LineBreakInsideAQuotedValueBelongsToTheValue) {
               (std::vector<Record>{{"\"a\",\"b\r\nc\"", 1}, {"d", 3}}));
 }
 
-TEST(CsvRecords, QuoteLeftOpenAtTheEndIsAStrayQuote) {
+TEST(CsvRecords, QuoteThatNothingClosesNeverJoinsLines) {
     EXPECT_EQ(records("h\r\n1;\"2;3\r\n4;5\r\n"),
               (std::vector<Record>{{"h", 1}, {"1;\"2;3", 2}, {"4;5", 3}}));
     // A quote inside a value (not opening it) never joins lines.
-    EXPECT_EQ(records("1;2\"3\r\n4;5\r\n"), (std::vector<Record>{{"1;2\"3", 1}, {"4;5", 2}}));
+    EXPECT_EQ(records("1;2\"3\r\n4;5\"\r\n"), (std::vector<Record>{{"1;2\"3", 1}, {"4;5\"", 2}}));
+    // A quoted value that a lone quote inside makes the original's form stays on its line,
+    // though a later line would close it.
+    EXPECT_EQ(records("1;\"a \"b\r\n2;c\"\r\n"),
+              (std::vector<Record>{{"1;\"a \"b", 1}, {"2;c\"", 2}}));
 }
 
-TEST(CsvRecords, ReadsUtf8OrWindows1252) {
+TEST(CsvRecords, EachRecordInItsOwnCharacterSet) {
     const QString cafe = QStringLiteral("café €5");
-    const QByteArray file = QByteArray("\xEF\xBB\xBFh\r\n") + cafe.toUtf8();
-    CsvRecordReader utf8(file, QLatin1Char(';'));
-    EXPECT_EQ(utf8.encoding(), TextEncoding::Utf8);
-    QString text;
-    int line = 0;
-    ASSERT_TRUE(utf8.next(text, line));
-    EXPECT_EQ(text, QStringLiteral("h")) << "the byte-order mark is dropped";
-    ASSERT_TRUE(utf8.next(text, line));
-    EXPECT_EQ(text, cafe);
+    const QByteArray file = "\xEF\xBB\xBFh\r\n" + cafe.toUtf8() + "\r\n" + toWindows1252(cafe);
+    CsvRecordReader reader(file, QLatin1Char(';'));
+    ASSERT_TRUE(reader.next());
+    EXPECT_EQ(reader.value(0), QStringLiteral("h")) << "the byte-order mark is dropped";
+    ASSERT_TRUE(reader.next());
+    EXPECT_EQ(reader.encoding(), TextEncoding::Utf8);
+    EXPECT_EQ(reader.value(0), cafe);
+    ASSERT_TRUE(reader.next());
+    EXPECT_EQ(reader.encoding(), TextEncoding::Windows1252);
+    EXPECT_EQ(reader.value(0), cafe);
+    EXPECT_FALSE(reader.next());
+}
 
-    const QByteArray old = QByteArray("h\r\n") + toWindows1252(cafe);
-    CsvRecordReader windows(old, QLatin1Char(';'));
-    EXPECT_EQ(windows.encoding(), TextEncoding::Windows1252);
-    windows.next(text, line);
-    windows.next(text, line);
-    EXPECT_EQ(text, cafe);
+TEST(FormulaEscape, TakesOffWhatTheExportPutOn) {
+    for (const char* text : {"=HYPERLINK(\"http://x\";\"y\")", "=1+1", "+1-1", "-1-1", "@SUM(1)",
+                             "\t=1", "\r\n=1", "'", "'x", "''", "'=1", "-", "+", "=", "-5", "+3",
+                             "-0.25", "-5,5", "5-", "a=b", "", "15/04/2023", "14:30:05", "0012"}) {
+        const QString value = QString::fromUtf8(text);
+        const QString written =
+            needsFormulaEscape(value) ? QString(kFormulaEscape) + value : value;
+        EXPECT_EQ(withoutFormulaEscape(written), value) << text;
+        // What a spreadsheet would evaluate is never written as it stands.
+        const bool formulaStart = !value.isEmpty() && QStringLiteral("=+-@\t\r'").contains(value[0]);
+        const bool number = value == u"-5" || value == u"+3" || value == u"-0.25" || value == u"-5,5";
+        EXPECT_EQ(needsFormulaEscape(value), formulaStart && !number) << text;
+    }
 }
 
 class RecordingSink : public CsvImportSink {

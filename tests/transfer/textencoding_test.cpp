@@ -51,6 +51,15 @@ TEST(TextEncoding, CafeEuroComesBackFromEitherCharacterSet) {
     EXPECT_EQ(decodeTextFile(toWindows1252(cafe)), cafe);
 }
 
+TEST(TextEncoding, EachLineOfAFileInItsOwnCharacterSet) {
+    // One line of the original's character set among lines of UTF-8 changes no other line.
+    EXPECT_EQ(decodeTextFile("\xEF\xBB\xBF"
+                             "caf\xC3\xA9\r\nJos\xE9 \x80"
+                             "5\n\xE2\x82\xAC\r\xE9"),
+              QStringLiteral("café\r\nJosé €5\n€\ré"));
+    EXPECT_EQ(decodeTextFile("\r\n\n"), QStringLiteral("\r\n\n"));
+}
+
 TEST(TextEncoding, Windows1252KeepsEveryByteAndMarksWhatItCannotHold) {
     QByteArray all;
     for (int b = 0; b < 256; ++b)
