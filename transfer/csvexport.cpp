@@ -1,14 +1,18 @@
 #include "transfer/exportoutput.h"
+#include "transfer/formulaescape.h"
 
 namespace px708::exporting {
 namespace {
 
-// A value in double quotes with every double quote in it doubled; nothing for the empty text.
-// Separators and line breaks stay inside the quotes as they are.
+// A value in double quotes with every double quote in it doubled, and with "'" in front of a
+// formula's first character; nothing for the empty text. Separators and line breaks stay inside
+// the quotes as they are.
 void appendQuoted(QString& line, const QString& value) {
     if (value.isEmpty())
         return;
     line.append(QLatin1Char('"'));
+    if (needsFormulaEscape(value))
+        line.append(kFormulaEscape);
     if (value.contains(QLatin1Char('"'))) {
         QString doubled = value;
         doubled.replace(QLatin1String("\""), QLatin1String("\"\""));

@@ -1,11 +1,10 @@
 #pragma once
 // The writers' side of an export (internal to transfer/): text collected in a buffer,
-// encoded and written to the device in blocks, and the three formats' writers.
+// encoded in UTF-8 and written to the device in blocks, and the three formats' writers.
 //
 // Thread affinity: that of the device.
 
 #include "transfer/tableexport.h"
-#include "transfer/textencoding.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -16,18 +15,12 @@ namespace px708::exporting {
 
 class ExportOutput {
 public:
-    ExportOutput(QIODevice& device, TextEncoding encoding) : device_(device), encoding_(encoding) {
+    explicit ExportOutput(QIODevice& device) : device_(device) {
         text_.reserve(kTextBlock + 4096);
         bytes_.reserve(kByteBlock + 3 * (kTextBlock + 4096));
     }
     // Text to append to; call written() after each piece.
     QString& text() { return text_; }
-    // The encoded bytes, for a writer that writes them itself: text collected so far is
-    // encoded first. Call written() after each piece, as for text().
-    QByteArray& bytes() {
-        encode();
-        return bytes_;
-    }
     // Encodes the text collected once it fills a small block (which stays in the processor's
     // cache), and writes the bytes once they fill a large one.
     void written() {
@@ -51,7 +44,6 @@ private:
     void writeBytes();
 
     QIODevice& device_;
-    TextEncoding encoding_;
     QStringEncoder utf8_{QStringEncoder::Utf8};
     QString text_;
     QByteArray bytes_;

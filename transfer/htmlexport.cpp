@@ -1,4 +1,5 @@
 #include "transfer/exportoutput.h"
+#include "transfer/formulaescape.h"
 
 namespace px708::exporting {
 namespace {
@@ -45,7 +46,7 @@ QString escaped(QStringView text) {
 }
 
 // A cell: escaped, without trailing blanks, every line break (CRLF, or a lone CR or LF) as
-// <BR>, and &nbsp; when nothing is left.
+// <BR>, "'" in front of a formula's first character, and &nbsp; when nothing is left.
 void appendCell(QString& out, const QString& text) {
     qsizetype end = text.size();
     while (end > 0 && text[end - 1].isSpace())
@@ -55,6 +56,8 @@ void appendCell(QString& out, const QString& text) {
         return;
     }
     const QStringView value = QStringView(text).left(end);
+    if (needsFormulaEscape(value))
+        out.append(kFormulaEscape);
     qsizetype from = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value[i];
@@ -102,6 +105,8 @@ void writeHtml(ExportOutput& out, const ExportSource& source,
     for (const ExportColumn& column : columns) {
         text += QStringLiteral("<TD ALIGN=\"left\" SCOPE=\"col\" bgcolor=#%1 RowSpan=\"2\">")
                     .arg(titleColour);
+        if (needsFormulaEscape(column.title))
+            text += kFormulaEscape;
         text += escaped(column.title).replace(QLatin1Char('~'), QLatin1String("<BR>"));
         text += QLatin1String("</TD>") + kCrLf;
     }

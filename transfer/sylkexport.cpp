@@ -8,6 +8,17 @@
 namespace px708::exporting {
 namespace {
 
+// The file is written in UTF-8. The two spreadsheets of Linux desktops decode SYLK text in
+// ways that share only ASCII: LibreOffice reads the bytes in the character set of the desktop's
+// locale (UTF-8) and knows no escape for a character (an ESC N sequence shows as it stands);
+// Gnumeric reads them as ISO-8859-1 and knows the ESC N sequences (accents and a few signs, no
+// euro sign). No byte sequence reads as the same accented letter, euro sign or other character
+// beyond ASCII in both, so every such character is written for LibreOffice, the desktops'
+// default spreadsheet, which then reads every character right; Gnumeric shows each such
+// character as the ISO-8859-1 reading of its UTF-8 bytes ("Ã©" for "é"). Windows-1252, the
+// original's character set, read right in neither for "€" and lost every character outside it.
+// Both read the rest alike: a ";" doubled is one, quotes inside the quotes are kept as they
+// are, and a C;K value in quotes is text, never a formula.
 const QLatin1String kCrLf("\r\n");
 constexpr qsizetype kMaxText = 255;
 
@@ -65,47 +76,26 @@ double dayFraction(QTime time) {
     return time.msecsSinceStartOfDay() / 86400000.0;
 }
 
-// appendSylkText straight into Windows-1252 bytes.
-void appendSylkBytes(QByteArray& out, QStringView value) {
-    value = value.left(kMaxText);
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const char16_t c = value[i].unicode();
-        if (c != u';' && c != u'\r' && c != u'\n')
-            continue;
-        appendWindows1252(out, value.sliced(from, i - from));
-        if (c == u';') {
-            out.append(";;", 2);
-        } else {
-            out.append(' ');
-            if (c == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n')
-                ++i;
-        }
-        from = i + 1;
-    }
-    appendWindows1252(out, value.sliced(from));
-}
-
-void appendValueRecord(QByteArray& out, const QVariant& value) {
-    out.append("C;K", 3);
+void appendValueRecord(QString& out, const QVariant& value) {
+    out.append(QLatin1String("C;K"));
     if (value.isNull()) {
-        out.append("\"\"", 2);
+        out.append(QLatin1String("\"\""));
         return;
     }
     switch (value.typeId()) {
     case QMetaType::Bool:
-        out.append(value.toBool() ? QByteArrayView("\"TRUE\"") : QByteArrayView("\"FALSE\""));
+        out.append(value.toBool() ? QLatin1String("\"TRUE\"") : QLatin1String("\"FALSE\""));
         return;
     case QMetaType::QDate:
-        out.append(QByteArray::number(serialDate(value.toDate())));
+        out.append(QString::number(serialDate(value.toDate())));
         return;
     case QMetaType::QTime:
-        out.append(sylkNumber(dayFraction(value.toTime())).toLatin1());
+        out.append(sylkNumber(dayFraction(value.toTime())));
         return;
     default:
-        out.append('"');
-        appendSylkBytes(out, value.toString());
-        out.append('"');
+        out.append(QLatin1Char('"'));
+        appendSylkText(out, value.toString());
+        out.append(QLatin1Char('"'));
         return;
     }
 }
@@ -157,29 +147,28 @@ void writeSylk(ExportOutput& out, const ExportSource& source,
     out.written();
 
     // Each cell's format record is its column's start, the row, and its column's end.
-    std::vector<QByteArray> formatStart, formatEnd;
+    std::vector<QString> formatStart, formatEnd;
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        formatStart.push_back(formatOf[c]
-                                  ? "F;P" + QByteArray::number(formatOf[c]) + ";SLTRBM0;FG0L;Y"
-                                  : QByteArray("F;SLTRBM0;FG0L;Y"));
-        formatEnd.push_back(";X" + QByteArray::number(static_cast<int>(c) + 1) + "\r\n");
+        formatStart.push_back(formatOf[c] ? QStringLiteral("F;P%1;SLTRBM0;FG0L;Y").arg(formatOf[c])
+                                          : QStringLiteral("F;SLTRBM0;FG0L;Y"));
+        formatEnd.push_back(QStringLiteral(";X%1\r\n").arg(c + 1));
     }
-    QByteArray& bytes = out.bytes();
     ProgressEvery every(progress, rows);
     for (int r = 0; r < rows; ++r) {
-        const QByteArray y = QByteArray::number(r + 2);
+        const QString y = QString::number(r + 2);
         for (int c = 0; c < columnCount; ++c) {
             const auto at = static_cast<std::size_t>(c);
-            bytes.append(formatStart[at]);
-            bytes.append(y);
-            bytes.append(formatEnd[at]);
-            appendValueRecord(bytes, source.value(r, c));
-            bytes.append("\r\n", 2);
+            text.append(formatStart[at]);
+            text.append(y);
+            text.append(formatEnd[at]);
+            appendValueRecord(text, source.value(r, c));
+            text.append(kCrLf);
         }
         out.written();
         every.rowDone(r + 1);
     }
-    bytes.append('E');
+    text.append(QLatin1Char('E'));
+    out.written();
     every.finished();
 }
 

@@ -17,14 +17,10 @@ namespace exporting {
 void ExportOutput::encode() {
     if (text_.isEmpty())
         return;
-    if (encoding_ == TextEncoding::Utf8) {
-        const qsizetype start = bytes_.size();
-        bytes_.resize(start + utf8_.requiredSpace(text_.size()));
-        char* end = utf8_.appendToBuffer(bytes_.data() + start, text_);
-        bytes_.resize(end - bytes_.data());
-    } else {
-        appendWindows1252(bytes_, text_);
-    }
+    const qsizetype start = bytes_.size();
+    bytes_.resize(start + utf8_.requiredSpace(text_.size()));
+    char* end = utf8_.appendToBuffer(bytes_.data() + start, text_);
+    bytes_.resize(end - bytes_.data());
     text_.resize(0); // keeps the buffer
 }
 
@@ -125,9 +121,7 @@ void writeExport(QIODevice& device, const ExportSource& source,
                  const std::vector<ExportColumn>& columns, const ExportOptions& options,
                  const ExportProgressFn& progress) {
     using namespace exporting;
-    const TextEncoding encoding =
-        options.format == ExportFormat::Sylk ? TextEncoding::Windows1252 : TextEncoding::Utf8;
-    ExportOutput out(device, encoding);
+    ExportOutput out(device);
     switch (options.format) {
     case ExportFormat::Csv:
         writeCsv(out, source, columns, options.separator, progress);

@@ -3,11 +3,14 @@
 // written as character-separated text (CSV), an HTML table or a spreadsheet in the symbolic
 // link format (SYLK).
 //
-// The columns, their order, titles and widths and the text of each cell are the grid's. CSV
-// and HTML are written in UTF-8 (the HTML declares it in its head), SYLK in Windows-1252 with
-// "?" for a character outside it; no byte-order mark. CSV doubles a double quote inside a
-// value and keeps a line break inside the value's quotes (the CSV import and spreadsheets both
-// read such a value back whole). HTML escapes "&", "<", ">" and '"' in titles and cells.
+// The columns, their order, titles and widths and the text of each cell are the grid's. Every
+// format is written in UTF-8 (the HTML declares it in its head; transfer/sylkexport.cpp says
+// why SYLK is too), without a byte-order mark. CSV doubles a double quote inside a value and
+// keeps a line break inside the value's quotes (the CSV import and spreadsheets both read such
+// a value back whole). HTML escapes "&", "<", ">" and '"' in titles and cells. CSV and HTML
+// write a title or cell that a spreadsheet would take for a formula with "'" in front
+// (transfer/formulaescape.h), and the CSV import takes it off again; SYLK writes every text as
+// a quoted value, which spreadsheets read as text.
 //
 // Every export writes to a temporary file beside the target and puts it in the target's place
 // only when it is complete, so a failed export (a folder that cannot be written, a full disk)

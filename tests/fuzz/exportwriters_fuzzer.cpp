@@ -1,12 +1,14 @@
-// The HTML and SYLK export writers fed arbitrary titles and cell texts, typed dates, times and
-// flags. The HTML must be well formed (every tag one the writer makes, opened and closed in
-// order, every "&" an entity) and every cell must read back as its text; the SYLK is read back
-// with a small reader of its records, and every cell must come back as its value.
+// The export writers fed arbitrary titles and cell texts, typed dates, times and flags. The
+// HTML must be well formed (every tag one the writer makes, opened and closed in order, every
+// "&" an entity) and every cell must read back as its text; the SYLK is read back with a small
+// reader of its records, and every cell must come back as its value; the CSV is read back by
+// the import's own record reader, and every title and cell must come back as its text.
 //
 // Input: pieces separated by 1Fh: the 11 column titles, then the cells row by row.
 
+#include "transfer/csvimport.h"
 #include "transfer/exportoutput.h"
-#include "transfer/textencoding.h"
+#include "transfer/formulaescape.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -29,6 +31,7 @@ constexpr int kMaxRows = 3;
 constexpr int kDateColumn = 8;
 constexpr int kTimeColumn = 9;
 constexpr int kFlagColumn = 4;
+const QChar kCsvSeparator = u';';
 
 [[noreturn]] void finding(const char* what) {
     fprintf(stderr, "finding: %s\n", what);
@@ -84,23 +87,27 @@ const QByteArray& write(const PiecesSource& source, const std::vector<ExportColu
                         ExportFormat format) {
     struct Device {
         QBuffer buffer;
-        exporting::ExportOutput out;
-        explicit Device(TextEncoding encoding) : out(buffer, encoding) {
-            buffer.open(QIODevice::WriteOnly);
-        }
+        exporting::ExportOutput out{buffer};
+        Device() { buffer.open(QIODevice::WriteOnly); }
     };
-    static Device html(TextEncoding::Utf8);
-    static Device sylk(TextEncoding::Windows1252);
-    Device& device = format == ExportFormat::Html ? html : sylk;
+    static Device devices[3];
+    Device& device = devices[static_cast<int>(format)];
     device.buffer.buffer().resize(0);
     device.buffer.seek(0);
     ExportOptions options;
     options.format = format;
     options.fileName = QStringLiteral("/tmp/a<b>&\"c\".htm");
-    if (format == ExportFormat::Html)
+    switch (format) {
+    case ExportFormat::Csv:
+        exporting::writeCsv(device.out, source, columns, kCsvSeparator, {});
+        break;
+    case ExportFormat::Html:
         exporting::writeHtml(device.out, source, columns, options, {});
-    else
+        break;
+    case ExportFormat::Sylk:
         exporting::writeSylk(device.out, source, columns, options.appearance, {});
+        break;
+    }
     device.out.flush();
     return device.buffer.data();
 }
@@ -120,8 +127,9 @@ int pairedTag(QStringView name) {
 }
 constexpr int kTd = 9;
 
-// What a cell shows: its text without trailing blanks, each line break one "\n", nothing at
-// all as a no-break space; as UTF-8 turns it (a lone surrogate becomes a replacement).
+// What a cell shows: its text without trailing blanks, "'" in front of a formula, each line
+// break one "\n", nothing at all as a no-break space; as UTF-8 turns it (a lone surrogate
+// becomes a replacement).
 void shownText(const QString& text, QString& out) {
     out = QString::fromUtf8(text.toUtf8());
     qsizetype end = out.size();
@@ -132,6 +140,8 @@ void shownText(const QString& text, QString& out) {
         out = QChar(0xA0);
         return;
     }
+    if (needsFormulaEscape(out))
+        out.prepend(kFormulaEscape);
     out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
@@ -222,6 +232,8 @@ void checkHtml(const PiecesSource& source, const std::vector<ExportColumn>& colu
         check(at < total, "a cell too many");
         if (at < std::size_t(kColumns)) {
             expected = QString::fromUtf8(titles[at].toUtf8());
+            if (needsFormulaEscape(expected))
+                expected.prepend(kFormulaEscape);
             expected.replace(QLatin1Char('~'), QLatin1Char('\n'));
             check(text == expected, "a title does not read back");
         } else {
@@ -274,7 +286,7 @@ void expectedText(const QString& text, QByteArray& out) {
     t.replace(QLatin1Char('\n'), QLatin1Char(' '));
     out.resize(0);
     out += '"';
-    appendWindows1252(out, t);
+    out += t.toUtf8();
     out += '"';
 }
 
@@ -366,6 +378,32 @@ void checkSylk(const PiecesSource& source, const std::vector<ExportColumn>& colu
     }
 }
 
+// ---- CSV ----
+
+void checkCsv(const PiecesSource& source, const std::vector<ExportColumn>& columns,
+              const std::vector<QString>& titles) {
+    const QByteArray& bytes = write(source, columns, ExportFormat::Csv);
+    CsvRecordReader reader(bytes, kCsvSeparator);
+    static QString expected;
+    const auto readsBack = [&](const QString& text, int column) {
+        expected = QString::fromUtf8(text.toUtf8());
+        return withoutFormulaEscape(reader.value(column)) == expected;
+    };
+    check(reader.next(), "no header record");
+    check(reader.line() == 1, "the header is not on line 1");
+    check(reader.valueCount() == kColumns, "the header has too few or too many values");
+    for (int c = 0; c < kColumns; ++c)
+        check(readsBack(QString(titles[c]).replace(QLatin1Char('~'), QLatin1Char(' ')), c),
+              "a title does not read back");
+    for (const std::vector<QString>& row : source.cells) {
+        check(reader.next(), "a row is missing");
+        check(reader.valueCount() == kColumns, "a row has too few or too many values");
+        for (int c = 0; c < kColumns; ++c)
+            check(readsBack(row[c], c), "a cell does not read back");
+    }
+    check(!reader.next(), "a record too many");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -395,5 +433,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<ExportColumn> columns = columnsOf(titles);
     checkHtml(source, columns, titles);
     checkSylk(source, columns, titles);
+    checkCsv(source, columns, titles);
     return 0;
 }

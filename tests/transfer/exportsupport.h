@@ -112,25 +112,11 @@ inline std::vector<QStringList> splitQuotedCsv(const QString& text) {
     return rows;
 }
 
-// A SYLK file as Gnumeric reads it: the raw cell values (dates as days since 30 December
-// 1899, times as fractions of a day), one list of cells per row.
-inline std::vector<QStringList> readSylkWithGnumeric(const QString& file, const QString& csv) {
+// A file as Gnumeric reads it with one of its importers, one list of raw cell values per row.
+inline std::vector<QStringList> readWithGnumeric(const QString& importType, const QString& file,
+                                                 const QString& out) {
     runProgram(QStringLiteral("ssconvert"),
-               {QStringLiteral("--import-type=Gnumeric_sylk:sylk"),
-                QStringLiteral("--export-type=Gnumeric_stf:stf_assistant"), QStringLiteral("-O"),
-                QStringLiteral("format=raw separator=, quoting-mode=always eol=unix"), file, csv});
-    QFile f(csv);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "ssconvert wrote no " << csv.toStdString();
-        return {};
-    }
-    return splitQuotedCsv(QString::fromUtf8(f.readAll()));
-}
-
-// A CSV file as Gnumeric reads it (comma separated), one list of cells per row.
-inline std::vector<QStringList> readCsvWithGnumeric(const QString& file, const QString& out) {
-    runProgram(QStringLiteral("ssconvert"),
-               {QStringLiteral("--import-type=Gnumeric_stf:stf_csvtab"),
+               {QStringLiteral("--import-type=") + importType,
                 QStringLiteral("--export-type=Gnumeric_stf:stf_assistant"), QStringLiteral("-O"),
                 QStringLiteral("format=raw separator=, quoting-mode=always eol=unix"), file, out});
     QFile f(out);
@@ -139,6 +125,22 @@ inline std::vector<QStringList> readCsvWithGnumeric(const QString& file, const Q
         return {};
     }
     return splitQuotedCsv(QString::fromUtf8(f.readAll()));
+}
+
+// A SYLK file as Gnumeric reads it: the raw cell values (dates as days since 30 December
+// 1899, times as fractions of a day), one list of cells per row.
+inline std::vector<QStringList> readSylkWithGnumeric(const QString& file, const QString& csv) {
+    return readWithGnumeric(QStringLiteral("Gnumeric_sylk:sylk"), file, csv);
+}
+
+// A CSV file as Gnumeric reads it (comma separated), one list of cells per row.
+inline std::vector<QStringList> readCsvWithGnumeric(const QString& file, const QString& out) {
+    return readWithGnumeric(QStringLiteral("Gnumeric_stf:stf_csvtab"), file, out);
+}
+
+// An HTML table as Gnumeric reads it, one list of cells per row (empty rows left out).
+inline std::vector<QStringList> readHtmlWithGnumeric(const QString& file, const QString& out) {
+    return readWithGnumeric(QStringLiteral("Gnumeric_html:html"), file, out);
 }
 
 } // namespace px708::test

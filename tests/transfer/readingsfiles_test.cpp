@@ -2,12 +2,16 @@
 // import through the store's bulk path, the export from a snapshot of the table, and the round
 // trip between them.
 
+#include "link/readerlink.h"
+#include "serial/comport.h"
 #include "store/schemas.h"
 #include "store/storeerror.h"
 #include "store/table.h"
+#include "tests/link/recordingview.h"
 #include "tests/store/storefixture.h"
 #include "tests/transfer/exportsupport.h"
 #include "transfer/csvimport.h"
+#include "transfer/tabledownload.h"
 #include "transfer/tableexport.h"
 #include "transfer/textencoding.h"
 
@@ -182,6 +186,42 @@ TEST_F(ReadingsFiles, CsvRoundTripKeepsEveryField) {
         std::unique_ptr<Table> back = readings(QStringLiteral("%1data.db").arg(tableNumber++));
         back->open();
         ASSERT_EQ(importCsvFile(*back, file, QLatin1Char(sep)), 3);
+        EXPECT_EQ(storedRows(*back), storedRows(*table));
+    }
+}
+
+// Awkward values and AVID readings as the download stores them ("AVID " with its blank, a code
+// of nine digits, or twelve once its country made it decimal) come back from the program's own
+// CSV unchanged, through every separator.
+TEST_F(ReadingsFiles, CsvRoundTripOfAwkwardValuesAndDownloadedReadings) {
+    {
+        TComPort port;
+        test::RecordingView view;
+        ReaderLink link{port, view};
+        TableDownload download(link, *table);
+        download.storeRecord("07" "0123456789" "2304150614300500" "C" "000");
+        download.storeRecord("07" "0000000010" "2304150614300500" "C" "001");
+    }
+    ASSERT_EQ(table->recordCount(), 2);
+    ASSERT_EQ(table->displayText(0, readings::Type), QStringLiteral("AVID "));
+    ASSERT_EQ(table->displayText(0, readings::tag), QStringLiteral("123456789"));
+    ASSERT_EQ(table->displayText(1, readings::tag), QStringLiteral("000000000016"));
+
+    addReading({"985", "012345678901", "ISO FDX-B Non", "01", "False", "Smith; John",
+                "say \"hi\"", "a,b\tc:d", "15/04/2023", "14:30:05",
+                "two\r\nlines; \"quoted\", café €5 \"\""});
+    addReading({"007", "0000000001", "Ωmega", "0A", "True", "=HYPERLINK(\"http://x\";\"y\")",
+                "=1+1", "-5", "", "", "@SUM(A1)"});
+    addReading({"", "-123456789", "+3", "FE", "", "'=x", "'", "\tindented", "", "", "X"});
+    addReading({"1", "0000000002", "\"", "", "", "+1-1", "''", "-", "", "", "\r\nfirst a break"});
+    const QString file = path("awkward.csv");
+    int tableNumber = 2;
+    for (const char sep : {';', ':', ',', '\t'}) {
+        SCOPED_TRACE(sep);
+        exportAs(ExportFormat::Csv, file, QLatin1Char(sep));
+        std::unique_ptr<Table> back = readings(QStringLiteral("%1data.db").arg(tableNumber++));
+        back->open();
+        ASSERT_EQ(importCsvFile(*back, file, QLatin1Char(sep)), 6);
         EXPECT_EQ(storedRows(*back), storedRows(*table));
     }
 }

@@ -268,12 +268,13 @@ TEST_F(ExportFiles, SylkOfAnEmptyTableEndsAfterTheTitles) {
 }
 
 // The SYLK file as a spreadsheet program reads it: dates as serial days, times as fractions of
-// the day, codes as text with their leading zeros, texts in Windows-1252.
+// the day, codes as text with their leading zeros, a formula's text as text. (Gnumeric reads
+// SYLK as ISO-8859-1: the characters beyond ASCII are read back in LibreOffice, office_test.)
 TEST_F(ExportFiles, SylkReadsBackInGnumeric) {
     RowsSource source;
     source.rows.push_back(exampleRow());
     source.rows.push_back({text("999"), text("000000000123"), text("AVID"), text("FE"), true,
-                           text("café"), text("say \"hi\""), text("x;y;;z"), QDate(1899, 12, 31),
+                           text("=1+1"), text("say \"hi\""), text("x;y;;z"), QDate(1899, 12, 31),
                            QTime(23, 59, 59), text("two\r\nlines")});
     const QString file = path("lot.xls");
     exportTo(file, ExportFormat::Sylk, source);
@@ -284,8 +285,8 @@ TEST_F(ExportFiles, SylkReadsBackInGnumeric) {
     EXPECT_EQ(cells[1], (QStringList{"985", "012345678901", "ISO FDX-B Non", "01", "FALSE", "a", "",
                                      "", "45031", "0.604224537037037", ""}));
     EXPECT_EQ(cells[2],
-              (QStringList{"999", "000000000123", "AVID", "FE", "TRUE", QStringLiteral("café"),
-                           "say \"hi\"", "x;y;;z", "1", "0.999988425925926", "two lines"}));
+              (QStringList{"999", "000000000123", "AVID", "FE", "TRUE", "=1+1", "say \"hi\"",
+                           "x;y;;z", "1", "0.999988425925926", "two lines"}));
 }
 
 // The CSV as a spreadsheet reads it: a line break and a separator inside a value stay in their
@@ -334,14 +335,51 @@ TEST_F(ExportFiles, CafeEuroInEachFormat) {
                   .toObject()[u"text"]
                   .toString(),
               QStringLiteral("café €5 日本"));
-    // Windows-1252: é is E9h and € 80h; what it cannot hold is "?".
-    EXPECT_TRUE(contentOf(path("c.xls"))
-                    .contains("C;K\"caf\xE9 \x80"
-                              "5 ??\"\r\n"));
-    // Gnumeric reads SYLK as ISO-8859-1, in which 80h is a control character, not the euro.
-    const std::vector<QStringList> cells = test::readSylkWithGnumeric(path("c.xls"), path("c.txt"));
-    ASSERT_EQ(cells.size(), 2u);
-    EXPECT_TRUE(cells[1][5].startsWith(QStringLiteral("café "))) << cells[1][5].toStdString();
+    // SYLK too is UTF-8: nothing is lost (office_test reads it back in LibreOffice).
+    EXPECT_TRUE(contentOf(path("c.xls")).contains(QStringLiteral("C;K\"café €5 日本\"").toUtf8()));
+}
+
+// What a spreadsheet would evaluate is written with "'" in front in CSV and HTML, titles and
+// cells alike; a plain number and a date are written as they are. Gnumeric takes the "'" as its
+// mark of a text and shows every value as it was (LibreOffice, which shows the mark: office_test).
+TEST_F(ExportFiles, FormulasAreWrittenAsText) {
+    RowsSource source;
+    source.rows.push_back({text("-5"), text("+3"), text("+1-1"), text("'q"), {},
+                           text("=HYPERLINK(\"http://x\",\"y\")"), text("=1+1"), text("@SUM(1)"),
+                           QDate(2023, 4, 15), {}, text("-")});
+    std::vector<ExportColumn> columns = test::readingsColumns();
+    columns[5].title = QStringLiteral("=Owner");
+    exportTo(path("f.htm"), ExportFormat::Html, source, columns);
+    const QString csv = path("f.csv");
+    ExportOptions options;
+    options.format = ExportFormat::Csv;
+    options.separator = QLatin1Char(',');
+    options.fileName = csv;
+    exportToFile(source, columns, options);
+
+    EXPECT_EQ(contentOf(csv).split('\n').value(1),
+              QByteArray("\"-5\",\"+3\",\"'+1-1\",\"''q\",,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","
+                         "\"'=1+1\",\"'@SUM(1)\",\"15/04/2023\",,\"'-\"\r"));
+    const QJsonArray html = test::parseHtml(path("f.htm"))[u"rows"].toArray();
+    ASSERT_EQ(html.size(), 4);
+    EXPECT_EQ(html[1].toArray()[5].toObject()[u"text"].toString(), QStringLiteral("'=Owner"));
+    EXPECT_EQ(html[3].toArray()[6].toObject()[u"text"].toString(), QStringLiteral("'=1+1"));
+    EXPECT_EQ(html[3].toArray()[0].toObject()[u"text"].toString(), QStringLiteral("-5"));
+
+    // "+3" is the number 3 to a spreadsheet, as it was before.
+    const QStringList shown{"3", "+1-1", "'q", "", "=HYPERLINK(\"http://x\",\"y\")", "=1+1",
+                            "@SUM(1)"};
+    for (const auto& cells : {test::readCsvWithGnumeric(csv, path("fc.txt")),
+                              test::readHtmlWithGnumeric(path("f.htm"), path("fh.txt"))}) {
+        ASSERT_GE(cells.size(), 2u);
+        const QStringList& titles = cells.front();
+        const QStringList& row = cells.back();
+        ASSERT_EQ(row.size(), 11);
+        EXPECT_EQ(titles[5], QStringLiteral("=Owner"));
+        EXPECT_EQ(row.mid(1, 7), shown);
+        EXPECT_EQ(row[0], QStringLiteral("-5"));
+        EXPECT_EQ(row[10], QStringLiteral("-"));
+    }
 }
 
 TEST_F(ExportFiles, FailedExportLeavesTheOldFileAndSaysWhy) {
