@@ -3,7 +3,7 @@
 #                (against the virtual reader when no real reader is configured)
 #   make test  - install what is missing, build, and run every test
 .PHONY: run test deps build build-tsan test-tsan sanitize bench screenshots fuzz clean \
-        package package-check install bench-startup
+        package package-check install bench-startup check-office
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -49,6 +49,12 @@ sanitize: deps
 	      ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 \
 	      LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	      ctest --output-on-failure -j 2 --repeat until-pass:2
+
+# The exports read back by LibreOffice, headless: installs it when missing, then runs the tests
+# that every other run skips without it.
+check-office: build
+	@scripts/install-deps.sh office
+	cd $(BUILD) && ctest -L office --output-on-failure
 
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done

@@ -22,6 +22,11 @@ packages=(
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang-14 libclang-rt-14-dev)
 fi
+# make check-office: the exports read back by LibreOffice, headless (about 85 MB to fetch and
+# 520 MB on disk, so not part of every test run).
+if [ "${1:-}" = office ]; then
+  packages+=(libreoffice-calc-nogui)
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
