@@ -100,9 +100,8 @@ QString decodeLines(QByteArrayView bytes) {
         const QByteArrayView line = bytes.sliced(start, end - start);
         text += decodeText(line, detectTextEncoding(line));
         if (end < n) {
-            const qsizetype breakEnd = (bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
-                                           ? end + 2
-                                           : end + 1;
+            const qsizetype breakEnd =
+                (bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n') ? end + 2 : end + 1;
             text += QLatin1StringView(bytes.sliced(end, breakEnd - end));
             end = breakEnd;
         }

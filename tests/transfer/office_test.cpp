@@ -60,9 +60,17 @@ private:
 // as a number. LibreOffice evaluates "=..." in a CSV file even in quotes.
 TEST_F(OfficeReadBack, FormulaLikeValuesOpenAsTextInCsvAndHtml) {
     RowsSource source;
-    source.rows.push_back({text("985"), text("012345678901"), text("+1-1"), {}, {},
-                           text("=HYPERLINK(\"http://x\";\"y\")"), text("=1+1"), text("-5"), {},
-                           {}, text("@SUM(1)")});
+    source.rows.push_back({text("985"),
+                           text("012345678901"),
+                           text("+1-1"),
+                           {},
+                           {},
+                           text("=HYPERLINK(\"http://x\";\"y\")"),
+                           text("=1+1"),
+                           text("-5"),
+                           {},
+                           {},
+                           text("@SUM(1)")});
     std::vector<ExportColumn> columns = test::readingsColumns();
     columns[5].title = QStringLiteral("=Owner");
     const QString csv = exportTo("formulas.csv", ExportFormat::Csv, source, columns);
@@ -106,8 +114,14 @@ TEST_F(OfficeReadBack, SylkShowsEveryCharacter) {
     source.rows.push_back({text("985"), text("012345678901"), text("AVID "), text("01"), true,
                            text("café €5"), text("Ωmega 日本"), text("say \"hi\""),
                            QDate(2023, 4, 15), QTime(14, 30, 5), text("a;b =1+1")});
-    source.rows.push_back({{}, {}, {}, {}, {}, text("=HYPERLINK(\"http://x\";\"y\")"),
-                           text("Œuvre “quoted” – Š"), text("x;;y")});
+    source.rows.push_back({{},
+                           {},
+                           {},
+                           {},
+                           {},
+                           text("=HYPERLINK(\"http://x\";\"y\")"),
+                           text("Œuvre “quoted” – Š"),
+                           text("x;;y")});
     std::vector<ExportColumn> columns = test::readingsColumns();
     columns[5].title = QStringLiteral("Propriétaire");
     const QString file = exportTo("chars.xls", ExportFormat::Sylk, source, columns);

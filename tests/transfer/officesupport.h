@@ -60,7 +60,8 @@ inline OfficeSheet readFods(const QString& path) {
                 continue;
             } else if (name == u"table-row") {
                 sheet.emplace_back();
-                rowRepeat = repeatOf(xml.attributes(), QStringLiteral("table:number-rows-repeated"));
+                rowRepeat =
+                    repeatOf(xml.attributes(), QStringLiteral("table:number-rows-repeated"));
             } else if (name == u"table-cell" || name == u"covered-table-cell") {
                 const QXmlStreamAttributes a = xml.attributes();
                 cell = {{},
@@ -119,16 +120,15 @@ inline std::vector<OfficeSheet> readWithLibreOffice(const QStringList& files, co
                               QUrl::fromLocalFile(profile).toString()};
     if (!filter.isEmpty())
         arguments << QStringLiteral("--infilter=") + filter;
-    arguments << QStringLiteral("--convert-to") << QStringLiteral("fods") << QStringLiteral("--outdir")
-              << out << files;
+    arguments << QStringLiteral("--convert-to") << QStringLiteral("fods")
+              << QStringLiteral("--outdir") << out << files;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral("soffice"), arguments);
-    if (!p.waitForFinished(180000) || p.exitStatus() != QProcess::NormalExit ||
-        p.exitCode() != 0) {
+    if (!p.waitForFinished(180000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         ADD_FAILURE() << "soffice failed: " << p.readAllStandardError().toStdString();
         return {};
     }

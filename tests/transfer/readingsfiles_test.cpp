@@ -68,6 +68,21 @@ protected:
         exportReadingsTable(*table, {}, options);
     }
 
+    // Exports the table as CSV with each separator, imports the file into an empty table (2 to
+    // 5), and compares every field of every row.
+    void expectCsvRoundTrip(std::initializer_list<char> separators) {
+        const QString file = path("round.csv");
+        int tableNumber = 2;
+        for (const char sep : separators) {
+            SCOPED_TRACE(sep);
+            exportAs(ExportFormat::Csv, file, QLatin1Char(sep));
+            std::unique_ptr<Table> back = readings(QStringLiteral("%1data.db").arg(tableNumber++));
+            back->open();
+            ASSERT_EQ(importCsvFile(*back, file, QLatin1Char(sep)), table->recordCount());
+            EXPECT_EQ(storedRows(*back), storedRows(*table));
+        }
+    }
+
     std::unique_ptr<Table> table;
 };
 
@@ -178,16 +193,7 @@ TEST_F(ReadingsFiles, CsvRoundTripKeepsEveryField) {
                 "00:00:01", "two\r\nlines; with a separator"});
     addReading({"", "0000000001", "", "", "", "", "", "", "", "", ""});
     table->fieldByName(u"tag").setDisplayLabel(QStringLiteral("Chip"));
-    const QString file = path("round.csv");
-    int tableNumber = 2;
-    for (const char sep : {';', ',', '\t'}) {
-        SCOPED_TRACE(sep);
-        exportAs(ExportFormat::Csv, file, QLatin1Char(sep));
-        std::unique_ptr<Table> back = readings(QStringLiteral("%1data.db").arg(tableNumber++));
-        back->open();
-        ASSERT_EQ(importCsvFile(*back, file, QLatin1Char(sep)), 3);
-        EXPECT_EQ(storedRows(*back), storedRows(*table));
-    }
+    expectCsvRoundTrip({';', ',', '\t'});
 }
 
 // Awkward values and AVID readings as the download stores them ("AVID " with its blank, a code
@@ -199,31 +205,29 @@ TEST_F(ReadingsFiles, CsvRoundTripOfAwkwardValuesAndDownloadedReadings) {
         test::RecordingView view;
         ReaderLink link{port, view};
         TableDownload download(link, *table);
-        download.storeRecord("07" "0123456789" "2304150614300500" "C" "000");
-        download.storeRecord("07" "0000000010" "2304150614300500" "C" "001");
+        download.storeRecord("07"
+                             "0123456789"
+                             "2304150614300500"
+                             "C"
+                             "000");
+        download.storeRecord("07"
+                             "0000000010"
+                             "2304150614300500"
+                             "C"
+                             "001");
     }
     ASSERT_EQ(table->recordCount(), 2);
     ASSERT_EQ(table->displayText(0, readings::Type), QStringLiteral("AVID "));
     ASSERT_EQ(table->displayText(0, readings::tag), QStringLiteral("123456789"));
     ASSERT_EQ(table->displayText(1, readings::tag), QStringLiteral("000000000016"));
 
-    addReading({"985", "012345678901", "ISO FDX-B Non", "01", "False", "Smith; John",
-                "say \"hi\"", "a,b\tc:d", "15/04/2023", "14:30:05",
-                "two\r\nlines; \"quoted\", café €5 \"\""});
+    addReading({"985", "012345678901", "ISO FDX-B Non", "01", "False", "Smith; John", "say \"hi\"",
+                "a,b\tc:d", "15/04/2023", "14:30:05", "two\r\nlines; \"quoted\", café €5 \"\""});
     addReading({"007", "0000000001", "Ωmega", "0A", "True", "=HYPERLINK(\"http://x\";\"y\")",
                 "=1+1", "-5", "", "", "@SUM(A1)"});
     addReading({"", "-123456789", "+3", "FE", "", "'=x", "'", "\tindented", "", "", "X"});
     addReading({"1", "0000000002", "\"", "", "", "+1-1", "''", "-", "", "", "\r\nfirst a break"});
-    const QString file = path("awkward.csv");
-    int tableNumber = 2;
-    for (const char sep : {';', ':', ',', '\t'}) {
-        SCOPED_TRACE(sep);
-        exportAs(ExportFormat::Csv, file, QLatin1Char(sep));
-        std::unique_ptr<Table> back = readings(QStringLiteral("%1data.db").arg(tableNumber++));
-        back->open();
-        ASSERT_EQ(importCsvFile(*back, file, QLatin1Char(sep)), 6);
-        EXPECT_EQ(storedRows(*back), storedRows(*table));
-    }
+    expectCsvRoundTrip({';', ':', ',', '\t'});
 }
 
 TEST_F(ReadingsFiles, ExportTakesThePendingRowLeavesTheCursorAndUsesTheTitles) {

@@ -344,9 +344,17 @@ TEST_F(ExportFiles, CafeEuroInEachFormat) {
 // mark of a text and shows every value as it was (LibreOffice, which shows the mark: office_test).
 TEST_F(ExportFiles, FormulasAreWrittenAsText) {
     RowsSource source;
-    source.rows.push_back({text("-5"), text("+3"), text("+1-1"), text("'q"), {},
-                           text("=HYPERLINK(\"http://x\",\"y\")"), text("=1+1"), text("@SUM(1)"),
-                           QDate(2023, 4, 15), {}, text("-")});
+    source.rows.push_back({text("-5"),
+                           text("+3"),
+                           text("+1-1"),
+                           text("'q"),
+                           {},
+                           text("=HYPERLINK(\"http://x\",\"y\")"),
+                           text("=1+1"),
+                           text("@SUM(1)"),
+                           QDate(2023, 4, 15),
+                           {},
+                           text("-")});
     std::vector<ExportColumn> columns = test::readingsColumns();
     columns[5].title = QStringLiteral("=Owner");
     exportTo(path("f.htm"), ExportFormat::Html, source, columns);
@@ -357,9 +365,10 @@ TEST_F(ExportFiles, FormulasAreWrittenAsText) {
     options.fileName = csv;
     exportToFile(source, columns, options);
 
-    EXPECT_EQ(contentOf(csv).split('\n').value(1),
-              QByteArray("\"-5\",\"+3\",\"'+1-1\",\"''q\",,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","
-                         "\"'=1+1\",\"'@SUM(1)\",\"15/04/2023\",,\"'-\"\r"));
+    EXPECT_EQ(
+        contentOf(csv).split('\n').value(1),
+        QByteArray("\"-5\",\"+3\",\"'+1-1\",\"''q\",,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","
+                   "\"'=1+1\",\"'@SUM(1)\",\"15/04/2023\",,\"'-\"\r"));
     const QJsonArray html = test::parseHtml(path("f.htm"))[u"rows"].toArray();
     ASSERT_EQ(html.size(), 4);
     EXPECT_EQ(html[1].toArray()[5].toObject()[u"text"].toString(), QStringLiteral("'=Owner"));
@@ -367,8 +376,8 @@ TEST_F(ExportFiles, FormulasAreWrittenAsText) {
     EXPECT_EQ(html[3].toArray()[0].toObject()[u"text"].toString(), QStringLiteral("-5"));
 
     // "+3" is the number 3 to a spreadsheet, as it was before.
-    const QStringList shown{"3", "+1-1", "'q", "", "=HYPERLINK(\"http://x\",\"y\")", "=1+1",
-                            "@SUM(1)"};
+    const QStringList shown{"3",    "+1-1",   "'q", "", "=HYPERLINK(\"http://x\",\"y\")",
+                            "=1+1", "@SUM(1)"};
     for (const auto& cells : {test::readCsvWithGnumeric(csv, path("fc.txt")),
                               test::readHtmlWithGnumeric(path("f.htm"), path("fh.txt"))}) {
         ASSERT_GE(cells.size(), 2u);
