@@ -107,8 +107,7 @@ void TableUpload::send(int pos) {
         } catch (const UploadFieldError& e) {
             // Numbered as the grid lists the rows, so the operator can find the row and mend it.
             throw TransferError(QStringLiteral("Row %1 is not sent: %2. The upload stops here.")
-                                    .arg(pos + 1)
-                                    .arg(e.text()));
+                                    .arg(QString::number(pos + 1), e.text()));
         }
         link_.sendit(command);
     } catch (...) {
