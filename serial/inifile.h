@@ -8,10 +8,14 @@
 // empty. Lines starting with ';' or '#' are comments; blanks around names and values are
 // dropped. When a key occurs twice in a section, the first one counts.
 //
+// The file may be UTF-8, with or without a byte-order mark, or UTF-16 (little or big endian)
+// with its byte-order mark, as Windows editors save it; values reach the program as UTF-8.
+//
 // Thread affinity: an IniFile is a plain value; read it anywhere.
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,13 +23,23 @@
 
 namespace px708 {
 
+// A px708.ini that is there but cannot be read: what it is or the system's reason, with the
+// file's path and what the operator can do.
+class IniFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class IniFile {
 public:
     IniFile() = default;
 
-    // Reads the whole file; a file that cannot be read gives an empty IniFile.
+    // Reads the whole file; a missing file (or folder on its path) gives an empty IniFile.
+    // Raises IniFileError for a path that is no regular file (a FIFO, whose opening would
+    // wait for a writer, a folder, a device) and for a file that cannot be read; a device is
+    // never opened.
     static IniFile read(const std::filesystem::path& path);
-    // Parses text as the contents of an ini file.
+    // Parses text as the contents of an ini file, after its byte-order mark.
     static IniFile parse(std::string_view text);
 
     // The value of key in section, or nothing when either is missing.

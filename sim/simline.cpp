@@ -32,6 +32,16 @@ void makeRaw(int fd, const std::string& name, speed_t speed) {
         fail(name, errno);
 }
 
+// Where the pseudo-terminal slaves are: a link naming one is a link this program made.
+constexpr std::string_view kSlavePrefix = "/dev/pts/";
+
+// What a symbolic link names; empty when path is none.
+std::string readLink(const std::string& path) {
+    char buffer[4096];
+    const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+    return n < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(n));
+}
+
 speed_t speedOf(int baud) {
     switch (baud) {
     case 300:
@@ -109,12 +119,23 @@ Fd openDevice(const std::string& path, int baud) {
 
 SymbolicLink::SymbolicLink(std::string path, std::string target)
     : path_(std::move(path)), target_(std::move(target)) {
+    // symlink() makes nothing where something is: only a free path is taken at once.
+    if (::symlink(target_.c_str(), path_.c_str()) == 0)
+        return;
+    if (errno != EEXIST)
+        fail(path_, errno);
     struct stat st {};
-    if (::lstat(path_.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+    if (::lstat(path_.c_str(), &st) != 0)
+        fail(path_, errno);
+    if (!S_ISLNK(st.st_mode))
         throw LineError(path_ + ": exists and is not a symbolic link; not replaced");
-    // Made under a temporary name and renamed over the old link, so the path never dangles.
-    const std::string temporary = path_ + ".new";
-    ::unlink(temporary.c_str());
+    const std::string old = readLink(path_);
+    if (!old.starts_with(kSlavePrefix))
+        throw LineError(path_ + ": a symbolic link to " + old +
+                        ", not to a pseudo-terminal an earlier run left; not replaced");
+    // Made under a name of this process and renamed over the old link, so the path never
+    // dangles; a file that already has that name is not ours and stays.
+    const std::string temporary = path_ + ".px708-sim-" + std::to_string(::getpid());
     if (::symlink(target_.c_str(), temporary.c_str()) != 0)
         fail(temporary, errno);
     if (::rename(temporary.c_str(), path_.c_str()) != 0) {
@@ -125,9 +146,7 @@ SymbolicLink::SymbolicLink(std::string path, std::string target)
 }
 
 SymbolicLink::~SymbolicLink() {
-    char buffer[4096];
-    const ssize_t n = ::readlink(path_.c_str(), buffer, sizeof buffer);
-    if (n >= 0 && std::string_view(buffer, static_cast<std::size_t>(n)) == target_)
+    if (readLink(path_) == target_)
         ::unlink(path_.c_str());
 }
 

@@ -43,9 +43,10 @@ PseudoTerminal openPseudoTerminal();
 // Opens a serial device in raw mode at the given rate, non-blocking.
 Fd openDevice(const std::string& path, int baud);
 
-// A symbolic link at path naming target. An existing symbolic link there is replaced (it is left
-// over from an earlier run); any other file is not touched and the constructor throws. The
-// destructor removes the link if it still names target.
+// A symbolic link at path naming target. An existing symbolic link there that names a
+// pseudo-terminal slave is replaced (it is left over from an earlier run); any other file or
+// link is not touched and the constructor throws. Nothing but the link itself is ever removed
+// or replaced. The destructor removes the link if it still names target.
 class SymbolicLink {
 public:
     SymbolicLink(std::string path, std::string target);

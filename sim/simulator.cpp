@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace px708::sim {
@@ -90,7 +92,10 @@ public:
         : options_(options), out_(out), receiver_(options.minGap), reader_(initialState()) {}
 
     ~Simulator() {
-        if (fifoCreated_)
+        // Only the FIFO this program made goes, not what may have taken its name since.
+        struct stat st {};
+        if (createdFifo_ && ::lstat(options_.controlPath.c_str(), &st) == 0 &&
+            st.st_dev == createdFifo_->first && st.st_ino == createdFifo_->second)
             ::unlink(options_.controlPath.c_str());
     }
 
@@ -100,6 +105,7 @@ private:
     ReaderState initialState();
     void openLine();
     void openControl();
+    static void checkControlFifo(const std::string& path, const struct stat& st);
     void log(std::string_view what);
     void saveIfChanged();
 
@@ -129,7 +135,8 @@ private:
     std::unique_ptr<SymbolicLink> link_;
     std::ofstream log_;
     std::vector<std::unique_ptr<ControlInput>> controls_;
-    bool fifoCreated_ = false;
+    // The device and inode of the FIFO this program made, once it is open.
+    std::optional<std::pair<dev_t, ino_t>> createdFifo_;
     Fd fifoWriter_; // keeps the FIFO open so that a writer closing it does not read as its end
     std::deque<Chunk> output_;
     Clock::time_point lastDue_{};
@@ -180,21 +187,54 @@ void Simulator::openControl() {
     controls_.push_back(std::move(in));
     if (options_.controlPath.empty())
         return;
+    const std::string& path = options_.controlPath;
     struct stat st {};
-    if (::stat(options_.controlPath.c_str(), &st) == 0) {
-        if (!S_ISFIFO(st.st_mode))
-            throw LineError(options_.controlPath + ": exists and is not a FIFO");
-    } else if (::mkfifo(options_.controlPath.c_str(), 0600) == 0) {
-        fifoCreated_ = true;
+    bool created = false;
+    if (::lstat(path.c_str(), &st) == 0) {
+        checkControlFifo(path, st);
+    } else if (errno != ENOENT) {
+        throw LineError(path + ": " + std::strerror(errno));
+    } else if (::mkfifo(path.c_str(), 0600) != 0) {
+        throw LineError(path + ": " + std::strerror(errno));
     } else {
-        throw LineError(options_.controlPath + ": " + std::strerror(errno));
+        created = true;
     }
+    // The FIFO opened is judged again: the path may have been replaced since it was looked at.
     auto fifo = std::make_unique<ControlInput>();
-    fifo->fd = Fd(::open(options_.controlPath.c_str(), O_RDONLY | O_NONBLOCK));
+    fifo->fd = Fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!fifo->fd)
-        throw LineError(options_.controlPath + ": " + std::strerror(errno));
-    fifoWriter_ = Fd(::open(options_.controlPath.c_str(), O_WRONLY | O_NONBLOCK));
+        throw LineError(path + ": " + std::strerror(errno));
+    struct stat opened {};
+    if (::fstat(fifo->fd.get(), &opened) != 0)
+        throw LineError(path + ": " + std::strerror(errno));
+    checkControlFifo(path, opened);
+    if (created)
+        createdFifo_.emplace(opened.st_dev, opened.st_ino);
+    fifoWriter_ = Fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    struct stat writer {};
+    if (!fifoWriter_ || ::fstat(fifoWriter_.get(), &writer) != 0 ||
+        writer.st_dev != opened.st_dev || writer.st_ino != opened.st_ino)
+        throw LineError(path + ": changed while it was being opened; not read");
     controls_.push_back(std::move(fifo));
+}
+
+void Simulator::checkControlFifo(const std::string& path, const struct stat& st) {
+    // Control lines drive the reader (what it stores, what it refuses): they are taken only
+    // from a FIFO of the user running the program that nobody else can write.
+    if (S_ISLNK(st.st_mode))
+        throw LineError(path + ": is a symbolic link; not followed for control lines");
+    if (!S_ISFIFO(st.st_mode))
+        throw LineError(path + ": exists and is not a FIFO");
+    if (st.st_uid != ::geteuid())
+        throw LineError(path + ": belongs to user " + std::to_string(st.st_uid) +
+                        ", not to this user (" + std::to_string(::geteuid()) +
+                        "); not read for control lines");
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        throw LineError(path + ": others than its owner may write it (mode " + mode +
+                        "); not read for control lines (chmod go-w it, or name a new one)");
+    }
 }
 
 void Simulator::log(std::string_view what) {

@@ -2,6 +2,7 @@
 
 #include "link/readerlink.h"
 #include "transfer/textlines.h"
+#include "transfer/transfererror.h"
 #include "transfer/uploadrecord.h"
 
 #include <QCoreApplication>
@@ -31,19 +32,27 @@ KeylotUpload::~KeylotUpload() {
     flows.set(Flow::seekModeSet, {});
 }
 
-QStringList KeylotUpload::keylotList(const QString& text) {
-    QStringList codes;
-    for (const QString& line : splitLines(text))
-        if (line.size() >= kKeylotLineLength)
-            codes.append(line.left(kKeylotLineLength));
-    return codes;
+KeylotList KeylotUpload::readKeylotList(const QString& text) {
+    KeylotList list;
+    int number = 0;
+    for (const QString& line : splitLines(text)) {
+        ++number;
+        if (line.size() < kKeylotLineLength)
+            continue;
+        if (std::optional<QString> code = recordCode(QStringView(line).left(kKeylotLineLength)))
+            list.codes.append(std::move(*code));
+        else
+            list.refused.append({number, line});
+    }
+    return list;
 }
 
 void KeylotUpload::importFile(const QString& path) {
     // The file is read whole before the list changes: a file that cannot be read leaves the
     // list the operator had.
-    QStringList codes = keylotList(readTextFile(path));
-    list_ = std::move(codes);
+    KeylotList read = readKeylotList(readTextFile(path));
+    list_ = std::move(read.codes);
+    refused_ = std::move(read.refused);
     countText_.clear();
     phase_ = Phase::Idle;
     emit changed();
@@ -58,6 +67,7 @@ void KeylotUpload::importFinished() {
 
 void KeylotUpload::clear() {
     list_.clear();
+    refused_.clear();
     countText_.clear();
     status_.clear();
     uploadOffered_ = false;
@@ -75,6 +85,17 @@ void KeylotUpload::setKeylot(const QString& lot) {
 void KeylotUpload::start() {
     if (starting_)
         return;
+    // An emptied keylot becomes "01" at the first record; any other has to fit the record's two
+    // characters and the "K" command, and goes out as the record carries it.
+    if (!keylot_.isEmpty()) {
+        const std::optional<QString> lot = recordLot(keylot_);
+        if (!lot)
+            throw TransferError(
+                QStringLiteral("The keylot '%1' is not two hexadecimal digits (01 to FE); "
+                               "nothing is sent.")
+                    .arg(printableText(keylot_)));
+        setKeylot(*lot);
+    }
     starting_ = true;
     try {
         link_.connectForPage(page::keylotUpload);

@@ -3,7 +3,11 @@
 // file goes into one lot of the reader, the keylot, and becomes the reader's keylot.
 //
 // The list: every line of the file with ten characters or more, cut to its first ten; shorter
-// lines are dropped. The file is UTF-8, or Windows-1252 when it is not valid UTF-8.
+// lines are dropped. A line whose first ten characters are not hexadecimal digits (a header
+// line, a control byte such as the mode-switch marker) is refused: it is left out of the list
+// and kept, with its line number, for the page to tell the operator; the other lines are sent.
+// Lower-case digits go out in upper case. The file is UTF-8, or Windows-1252 when it is not
+// valid UTF-8.
 //
 // The upload: the reader is put into its own mode, then each code is sent as an upload record
 // ("S" and the record, command state 32) and the reader's "SOK" (Flow::do_csv_download) sends
@@ -31,6 +35,20 @@ namespace px708 {
 
 class ReaderLink;
 
+// A line of a keylot file that is not a transponder code: its number in the file (from 1) and
+// its text as read.
+struct RefusedLine {
+    int number = 0;
+    QString text;
+    bool operator==(const RefusedLine&) const = default;
+};
+
+// The codes of a keylot file and the lines refused on the way.
+struct KeylotList {
+    QStringList codes;
+    QList<RefusedLine> refused;
+};
+
 class KeylotUpload : public QObject {
     Q_OBJECT
 public:
@@ -54,11 +72,13 @@ public:
     KeylotUpload(const KeylotUpload&) = delete;
     KeylotUpload& operator=(const KeylotUpload&) = delete;
 
-    // The keylot codes of a text (the lines of a keylot file).
-    static QStringList keylotList(const QString& text);
+    // The keylot codes of a text (the lines of a keylot file), and the lines refused.
+    static KeylotList readKeylotList(const QString& text);
+    static QStringList keylotList(const QString& text) { return readKeylotList(text).codes; }
 
-    // "Import CSV File" with a chosen file: the list becomes the file's codes. Raises
-    // TransferError when the file cannot be read; the list and the labels are then as they were.
+    // "Import CSV File" with a chosen file: the list becomes the file's codes, refusedLines()
+    // the lines left out. Raises TransferError when the file cannot be read; the list and the
+    // labels are then as they were.
     void importFile(const QString& path);
     // The end of "Import CSV File", whether a file was chosen or not: the count of codes in
     // Label51, "Ensure Reader is connected!" in Label52, "Download  to Reader" offered.
@@ -69,7 +89,8 @@ public:
     // "Download  to Reader": the connect operation (the reader into its own mode) and a short
     // wait, handling no operator input, for the reader's answer to it; then state 32 and the
     // first record sent (or, for an empty list, the completion and the keylot number). Errors
-    // of the port go to the caller.
+    // of the port go to the caller. A keylot that is not two hexadecimal digits (after the
+    // "0" in front of a single one) raises TransferError before anything is sent.
     void start();
     // Sends the code at the counter, or reports the completion and sends the keylot number.
     void do_csv_download();
@@ -82,6 +103,8 @@ public:
     void seekModeSet();    // a line containing "MOK" in state 55
 
     const QStringList& list() const { return list_; }
+    // The lines of the last imported file that were left out of the list; emptied by clear().
+    const QList<RefusedLine>& refusedLines() const { return refused_; }
     // The keylot, datalot3: "01" at start; an empty keylot becomes "01" at the first record.
     const QString& keylot() const { return keylot_; }
     void setKeylot(const QString& lot);
@@ -104,6 +127,7 @@ private:
     ReaderLink& link_;
     Clock now_;
     QStringList list_;
+    QList<RefusedLine> refused_;
     QString keylot_ = QStringLiteral("01");
     QString countText_ = QStringLiteral(".");
     QString status_;

@@ -3,6 +3,7 @@
 #include "link/readerlink.h"
 #include "store/schemas.h"
 #include "store/table.h"
+#include "transfer/textlines.h"
 #include "transfer/uploadrecord.h"
 
 namespace px708 {
@@ -51,6 +52,11 @@ void TableUpload::rowsRemoved(int first, int last) {
 }
 
 void TableUpload::start(UploadChoice choice, const QString& lot) {
+    if (!lot.isEmpty() && !recordLot(lot))
+        throw TransferError(
+            QStringLiteral(
+                "The lot '%1' is not two hexadecimal digits (01 to FE); nothing is sent.")
+                .arg(printableText(lot)));
     if (!link_.activeport())
         return;
     link_.setState(kState);
@@ -95,7 +101,15 @@ void TableUpload::send(int pos) {
             readings_.storedValue(pos, readings::C_Code), readings_.storedValue(pos, readings::tag),
             readings_.storedValue(pos, readings::Lot), readings_.storedValue(pos, readings::Date_),
             readings_.storedValue(pos, readings::Time_)};
-        link_.sendit(uploadCommand(tableUploadRecord(row, lot_, now_())));
+        std::string command;
+        try {
+            command = uploadCommand(tableUploadRecord(row, lot_, now_()));
+        } catch (const UploadFieldError& e) {
+            // Numbered as the grid lists the rows, so the operator can find the row and mend it.
+            throw TransferError(QStringLiteral("Row %1 is not sent: %2. The upload stops here.")
+                                    .arg(QString::number(pos + 1), e.text()));
+        }
+        link_.sendit(command);
     } catch (...) {
         active_ = false;
         link_.view().restoreCursor();

@@ -49,7 +49,10 @@ public:
     // sends nothing when there is no row to send (an empty table, no flagged row). A row whose
     // record cannot be built, or a send the port refuses, ends the upload with the error
     // (ConvertError "'<text>' is not a valid integer value", "... is not a valid date", the
-    // port's error) after the default cursor is restored.
+    // port's error) after the default cursor is restored; a row whose lot or tag does not fit
+    // the record ends it with a TransferError that names the row by its place in the table
+    // ("Row 3 is not sent: its lot 'S10' is not ..."), before any byte of it is sent. A lot
+    // for the whole upload that does not fit raises TransferError before anything is sent.
     void start(UploadChoice choice, const QString& lot);
 
     // Sends the row at the upload's position as one upload record.

@@ -25,6 +25,18 @@ QStringList splitLines(QStringView text) {
     return lines;
 }
 
+QString printableText(QStringView text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            shown += QStringLiteral("<%1>").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 QString readTextFile(const QString& path) {
     QFile file(path);
     const auto unreadable = [&] {

@@ -14,6 +14,10 @@ namespace px708 {
 // text that ends with a line end has no empty line after it.
 QStringList splitLines(QStringView text);
 
+// A text as a message shows it: each control character (below 20h, and 7Fh) as its code in
+// angle brackets ("<1A>"), so that a line holding one can be told and found.
+QString printableText(QStringView text);
+
 // Reads a whole file and decodes it. Raises TransferError "Cannot open file <path>" and the
 // system's reason on a second line when it cannot be read.
 QString readTextFile(const QString& path);

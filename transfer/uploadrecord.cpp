@@ -2,8 +2,10 @@
 
 #include "store/datesettings.h"
 #include "store/storeerror.h"
+#include "transfer/textlines.h"
 
 #include <optional>
+#include <utility>
 
 namespace px708 {
 
@@ -60,8 +62,15 @@ QTime rowTime(const QVariant& stored, const QDateTime& now) {
     throw ConvertError(QStringLiteral("'%1' is not a valid time").arg(s));
 }
 
-QString normalisedLot(const QString& lot) {
-    return lot.size() == 1 ? QLatin1Char('0') + lot : lot;
+// Upper-case hexadecimal digits of exactly the given count, lower-case ones raised.
+std::optional<QString> hexDigits(QStringView text, qsizetype count) {
+    if (text.size() != count)
+        return std::nullopt;
+    QString digits = text.toString().toUpper();
+    for (const QChar c : std::as_const(digits))
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')))
+            return std::nullopt;
+    return digits;
 }
 
 } // namespace
@@ -83,16 +92,34 @@ QString uploadRecord(QStringView lot, QStringView code, QDate date, QTime time, 
     return r;
 }
 
+std::optional<QString> recordLot(QStringView text) {
+    if (text.size() == 1) {
+        QString padded(2, u'0');
+        padded[1] = text.front();
+        return hexDigits(padded, 2);
+    }
+    return hexDigits(text, 2);
+}
+
+std::optional<QString> recordCode(QStringView text) {
+    return hexDigits(text, kUploadCodeLength);
+}
+
 std::string uploadCommand(const QString& record) {
     return "S" + record.toLatin1().toStdString();
 }
 
 QString tableUploadRecord(const UploadRow& row, QStringView lotForAll, const QDateTime& now) {
-    QString lot = lotForAll.toString();
-    if (lot.isEmpty())
-        lot = textOf(row.lot);
-    if (lot.isEmpty())
-        lot = QStringLiteral("01");
+    QString lotText = lotForAll.toString();
+    if (lotText.isEmpty())
+        lotText = textOf(row.lot);
+    if (lotText.isEmpty())
+        lotText = QStringLiteral("01");
+    const std::optional<QString> lot = recordLot(lotText);
+    if (!lot)
+        throw UploadFieldError(
+            QStringLiteral("its lot '%1' is not two hexadecimal digits (01 to FE)")
+                .arg(printableText(lotText)));
 
     const QString cCode = textOf(row.cCode);
     // Readings captured on-line have no country code; they are sent as codes without one.
@@ -107,10 +134,16 @@ QString tableUploadRecord(const UploadRow& row, QStringView lotForAll, const QDa
             throw notAnInteger(tag);
         code = QString::number(*number, 16).toUpper().rightJustified(kUploadCodeLength, u'0');
     } else {
-        code = tag.left(kUploadCodeLength).rightJustified(kUploadCodeLength, u'0');
+        const std::optional<QString> stored =
+            recordCode(tag.left(kUploadCodeLength).rightJustified(kUploadCodeLength, u'0'));
+        if (!stored)
+            throw UploadFieldError(
+                QStringLiteral("its tag '%1' is not a code of ten hexadecimal digits")
+                    .arg(printableText(tag)));
+        code = *stored;
     }
 
-    return uploadRecord(normalisedLot(lot), code, rowDate(row.date, now), rowTime(row.time, now),
+    return uploadRecord(*lot, code, rowDate(row.date, now), rowTime(row.time, now),
                         static_cast<unsigned>(country));
 }
 

@@ -16,6 +16,8 @@
 //
 // Plain functions without state; safe on any thread.
 
+#include "transfer/transfererror.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -23,6 +25,7 @@
 #include <QTime>
 #include <QVariant>
 
+#include <optional>
 #include <string>
 
 namespace px708 {
@@ -38,6 +41,22 @@ QString uploadRecord(QStringView lot, QStringView code, QDate date, QTime time, 
 // that is not Latin-1), so the command keeps its length whatever the text held.
 std::string uploadCommand(const QString& record);
 
+// The lot of a record: two hexadecimal digits. A lot of one character gets "0" in front, as the
+// lot edits do, and lower-case digits go out in upper case. Nothing for any other text: a third
+// character would move every part after it, and the reader would read a lot of its own making.
+std::optional<QString> recordLot(QStringView text);
+
+// The transponder code of a record: ten hexadecimal digits, lower-case ones in upper case.
+// Nothing for any other text (a header line, a control byte such as the mode-switch marker).
+std::optional<QString> recordCode(QStringView text);
+
+// A part of a row that does not fit the upload record; text() says which and shows the value
+// ("its lot 'S10' is not two hexadecimal digits (01 to FE)"), for the caller to name the row.
+class UploadFieldError : public TransferError {
+public:
+    using TransferError::TransferError;
+};
+
 // What the table upload reads of one row: the stored values of C_Code, tag, Lot, Date_ and
 // Time_ (null when empty).
 struct UploadRow {
@@ -49,17 +68,18 @@ struct UploadRow {
 };
 
 // The upload record of a table row. lotForAll is the lot typed for the whole upload (datalot2);
-// when it is empty the row's Lot is used, else "01"; a lot of one character gets "0" in front,
-// as the lot edits do. now stands in for an empty date or time.
+// when it is empty the row's Lot is used, else "01"; the lot is taken as recordLot takes it.
+// now stands in for an empty date or time.
 //
 // C_Code read as a whole number (empty counts as 0) goes to positions 29-32. When it is above 0
 // the tag is the decimal national number, sent as ten hexadecimal digits; otherwise the tag's
-// first ten characters are sent as stored, a shorter tag (an AVID code of nine) padded on the
-// left with "0" so the record keeps its layout.
+// first ten characters are sent, a shorter tag (an AVID code of nine) padded on the left with
+// "0" so the record keeps its layout, and taken as recordCode takes it.
 //
 // Raises ConvertError "'<text>' is not a valid integer value" for a C_Code or (country-coded)
 // tag that is not a whole number in range, "'<text>' is not a valid date" and "'<text>' is not a
-// valid time" for a stored date or time that cannot be read.
+// valid time" for a stored date or time that cannot be read; UploadFieldError for a lot or a
+// tag that does not fit the record.
 QString tableUploadRecord(const UploadRow& row, QStringView lotForAll, const QDateTime& now);
 
 // The transponder code of a keylot line: its first ten characters as five pairs in reverse
@@ -67,7 +87,8 @@ QString tableUploadRecord(const UploadRow& row, QStringView lotForAll, const QDa
 QString keylotCode(QStringView line);
 
 // The upload record of a keylot line: the keylot, the reversed code, the PC's date and time and
-// the country code 0.
+// the country code 0. The line and the keylot are taken as they are: the keylot list holds only
+// lines whose code recordCode takes.
 QString keylotUploadRecord(QStringView line, QStringView keylot, const QDateTime& now);
 
 } // namespace px708

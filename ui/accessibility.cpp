@@ -1,10 +1,13 @@
 #include "ui/accessibility.h"
 
+#include "ui/formmessage.h"
 #include "ui/pagecontrol.h"
 #include "ui/valuelabel.h"
 
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWindow>
 
@@ -147,21 +150,17 @@ private:
     mutable QHash<int, QAccessible::Id> tabs_;
 };
 
-// A label showing a value: named by the value, described by its field, and readable as text.
-class ValueLabelInterface : public QAccessibleWidget, public QAccessibleTextInterface {
+// A label that is read, not edited: named by the text it shows, which it also offers through
+// the text interface (a screen reader's review of the text reads it there).
+class ShownTextInterface : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit ValueLabelInterface(TValueLabel* label)
+    explicit ShownTextInterface(QWidget* label)
         : QAccessibleWidget(label, QAccessible::StaticText) {}
 
     QString text(QAccessible::Text t) const override {
-        switch (t) {
-        case QAccessible::Name:
-            return label()->shownText();
-        case QAccessible::Description:
-            return label()->fieldName();
-        default:
-            return QAccessibleWidget::text(t);
-        }
+        if (t == QAccessible::Name)
+            return shown();
+        return QAccessibleWidget::text(t);
     }
     void* interface_cast(QAccessible::InterfaceType t) override {
         if (t == QAccessible::TextInterface)
@@ -169,7 +168,7 @@ public:
         return QAccessibleWidget::interface_cast(t);
     }
 
-    // A value label is read, not edited: no selection, the caret at the start.
+    // No selection, the caret at the start.
     void selection(int, int* startOffset, int* endOffset) const override {
         *startOffset = *endOffset = 0;
     }
@@ -180,14 +179,14 @@ public:
     int cursorPosition() const override { return 0; }
     void setCursorPosition(int) override {}
     QString text(int startOffset, int endOffset) const override {
-        const QString shown = label()->shownText();
-        if (endOffset < 0 || endOffset > shown.size())
-            endOffset = static_cast<int>(shown.size());
+        const QString text = shown();
+        if (endOffset < 0 || endOffset > text.size())
+            endOffset = static_cast<int>(text.size());
         if (startOffset < 0 || startOffset >= endOffset)
             return {};
-        return shown.mid(startOffset, endOffset - startOffset);
+        return text.mid(startOffset, endOffset - startOffset);
     }
-    int characterCount() const override { return static_cast<int>(label()->shownText().size()); }
+    int characterCount() const override { return static_cast<int>(shown().size()); }
     QRect characterRect(int) const override { return {}; }
     int offsetAtPoint(const QPoint&) const override { return -1; }
     void scrollToSubstring(int, int) override {}
@@ -197,8 +196,77 @@ public:
         return {};
     }
 
+protected:
+    virtual QString shown() const = 0;
+};
+
+// A label showing a value: named by the value, described by its field, and readable as text.
+class ValueLabelInterface : public ShownTextInterface {
+public:
+    explicit ValueLabelInterface(TValueLabel* label) : ShownTextInterface(label) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Description)
+            return static_cast<const TValueLabel*>(widget())->fieldName();
+        return ShownTextInterface::text(t);
+    }
+    using ShownTextInterface::text;
+
+protected:
+    QString shown() const override {
+        return static_cast<const TValueLabel*>(widget())->shownText();
+    }
+};
+
+// The label that holds a message dialog's or message box's text.
+class MessageLabelInterface : public ShownTextInterface {
+public:
+    explicit MessageLabelInterface(QLabel* label) : ShownTextInterface(label) {}
+
+protected:
+    QString shown() const override { return static_cast<const QLabel*>(widget())->text(); }
+};
+
+// The labels of the message dialogs that hold the message: the message dialog's panel caption,
+// a message box's text and its informative text.
+bool isMessageLabel(const QObject* label) {
+    const auto* widget = qobject_cast<const QLabel*>(label);
+    if (!widget)
+        return false;
+    const QWidget* dialog = widget->window();
+    const QString& name = widget->objectName();
+    if (qobject_cast<const TFormmessage*>(dialog))
+        return name == QLatin1String("Panel1Caption");
+    if (qobject_cast<const QMessageBox*>(dialog))
+        return name == QLatin1String("qt_msgbox_label") ||
+               name == QLatin1String("qt_msgbox_informativelabel");
+    return false;
+}
+
+// A message dialog (TFormmessage) or message box (QMessageBox): an alert, described by its
+// message, so that a screen reader says the message when the dialog comes up and when asked
+// for its description, not only the title.
+class MessageInterface : public QAccessibleWidget {
+public:
+    explicit MessageInterface(QWidget* dialog)
+        : QAccessibleWidget(dialog, QAccessible::AlertMessage) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty())
+            return message();
+        return QAccessibleWidget::text(t);
+    }
+
 private:
-    const TValueLabel* label() const { return static_cast<const TValueLabel*>(widget()); }
+    QString message() const {
+        if (const auto* box = qobject_cast<const QMessageBox*>(widget())) {
+            const QString more = box->informativeText();
+            return more.isEmpty() ? box->text() : box->text() + QLatin1Char('\n') + more;
+        }
+        if (const auto* dialog = qobject_cast<const TFormmessage*>(widget()))
+            return dialog->text();
+        return {};
+    }
 };
 
 QAccessibleInterface* createInterface(const QString& className, QObject* object) {
@@ -208,6 +276,10 @@ QAccessibleInterface* createInterface(const QString& className, QObject* object)
         return new TabBarInterface(static_cast<TPageTabBar*>(object));
     if (className == QLatin1String("TValueLabel"))
         return new ValueLabelInterface(static_cast<TValueLabel*>(object));
+    if (className == QLatin1String("TFormmessage") || className == QLatin1String("QMessageBox"))
+        return new MessageInterface(static_cast<QWidget*>(object));
+    if (className == QLatin1String("QLabel") && isMessageLabel(object))
+        return new MessageLabelInterface(static_cast<QLabel*>(object));
     return nullptr;
 }
 

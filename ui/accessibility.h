@@ -5,7 +5,10 @@
 // - the page control's tab bar (TPageTabBar) offers the shown tabs only, each a page tab that
 //   can be pressed;
 // - a value label (TValueLabel) is named by the value it shows, described by the field it
-//   shows, and offers its text through the text interface.
+//   shows, and offers its text through the text interface;
+// - a message dialog (TFormmessage) and every message box (QMessageBox: plain, error,
+//   confirmation) is an alert, described by its message; the label that shows the message is
+//   named by it and offers it through the text interface.
 //
 // Thread affinity: main thread only.
 

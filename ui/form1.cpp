@@ -358,10 +358,18 @@ void TForm1::guard(void (TForm1::*handler)()) {
 }
 
 void TForm1::FormCreate() {
-    px708::guarded(this, [this] {
+    // A px708.ini that cannot be read leaves the defaults in force, and the start goes on; the
+    // operator is told once the create step is over, whatever became of it.
+    std::exception_ptr iniFailure;
+    px708::guarded(this, [this, &iniFailure] {
         ui->WebBrowser1->setSource(QUrl::fromLocalFile(
             QString::fromStdString((px708::dataFolder() / "px706.htm").string())));
-        const px708::IniFile ini = px708::IniFile::read(px708::locateIniFile());
+        px708::IniFile ini;
+        try {
+            ini = px708::IniFile::read(px708::locateIniFile());
+        } catch (const px708::IniFileError&) {
+            iniFailure = std::current_exception();
+        }
         const px708::ModeSettings mode = px708::readModeSettings(ini);
         extra_ = mode.extra;
         link_->setPause(mode.pause);
@@ -409,6 +417,8 @@ void TForm1::FormCreate() {
         if (readingsFailure)
             std::rethrow_exception(readingsFailure);
     });
+    if (iniFailure)
+        px708::guarded(this, [&iniFailure] { std::rethrow_exception(iniFailure); });
 }
 
 void TForm1::FormShow() {

@@ -2,6 +2,7 @@
 
 #include "ui_formmessage.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QPalette>
 
@@ -21,7 +22,8 @@ TFormmessage::TFormmessage(QWidget* parent)
     font.setBold(true);
     ui->Panel1->setFont(font);
 
-    ui->Panel1Caption->setAccessibleName(tr("Message"));
+    // The label is heard as the message it shows (its text); the dialog is an alert described
+    // by it (ui/accessibility.cpp).
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormmessage::BitBtn1Click);
 }
 
@@ -29,6 +31,8 @@ TFormmessage::~TFormmessage() = default;
 
 void TFormmessage::setText(const QString& text) {
     ui->Panel1Caption->setText(text);
+    QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&described);
 }
 
 QString TFormmessage::text() const {

@@ -1,6 +1,7 @@
 #include "ui/keylotpage.h"
 
 #include "transfer/keylotupload.h"
+#include "transfer/textlines.h"
 #include "ui/modal.h"
 #include "ui/pagesupport.h"
 #include "ui_keylotpage.h"
@@ -13,6 +14,26 @@
 using namespace px708::pages;
 
 namespace {
+
+// The lines listed by name when a file has refused lines; the rest are counted.
+constexpr qsizetype kRefusedLinesListed = 10;
+
+// What the operator is told of the lines an import left out.
+QString refusedLinesText(const QList<px708::RefusedLine>& refused) {
+    QString text = refused.size() == 1
+                       ? QStringLiteral("1 line of the file is not a transponder code of ten "
+                                        "hexadecimal digits and was left out:")
+                       : QStringLiteral("%1 lines of the file are not transponder codes of ten "
+                                        "hexadecimal digits and were left out:")
+                             .arg(refused.size());
+    for (qsizetype i = 0; i < refused.size() && i < kRefusedLinesListed; ++i)
+        text += QStringLiteral("\nline %1: %2")
+                    .arg(refused[i].number)
+                    .arg(px708::printableText(refused[i].text));
+    if (refused.size() > kRefusedLinesListed)
+        text += QStringLiteral("\nand %1 more").arg(refused.size() - kRefusedLinesListed);
+    return text;
+}
 
 void paintRed(QWidget* w, bool bold, int pixelSize = 0) {
     QPalette palette = w->palette();
@@ -88,7 +109,9 @@ void TKeylotPage::Button68Click() {
     Open1.setFileMode(QFileDialog::ExistingFile);
     Open1.setOption(QFileDialog::DontUseNativeDialog);
     px708::KeylotUpload& upload = *ctx_.keylotUpload;
-    if (px708::runModal(Open1) == QDialog::Accepted && !Open1.selectedFiles().isEmpty()) {
+    const bool chosen =
+        px708::runModal(Open1) == QDialog::Accepted && !Open1.selectedFiles().isEmpty();
+    if (chosen) {
         setWaitCursor(ctx_);
         try {
             upload.importFile(Open1.selectedFiles().constFirst());
@@ -101,6 +124,8 @@ void TKeylotPage::Button68Click() {
     }
     restoreCursor(ctx_);
     upload.importFinished();
+    if (chosen && !upload.refusedLines().isEmpty())
+        messageBox(ctx_, refusedLinesText(upload.refusedLines()));
 }
 
 void TKeylotPage::Button69Click() {

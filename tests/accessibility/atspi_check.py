@@ -7,7 +7,8 @@ Starts the virtual reader on a pseudo-terminal and the utility on a new home (sc
 XDG folders) with COM1 mapped to the reader, then, through the accessibility bus only:
 answers the first-run Setup dialog, finds the main window by its title, checks the page tabs
 that are offered, reads the reader's date into "Settings (1)" and hears it through the date
-label's text, and closes the window. Starts a virtual display of its own (Xvfb, which picks a
+label's text, has the reader refuse the next date and hears the error dialog's message, hears
+the question of "Empty Table" on the Data page and answers it No, and closes the window. Starts a virtual display of its own (Xvfb, which picks a
 free display number itself) and needs a private D-Bus session (run it under dbus-run-session).
 Exits 0 when every check holds; prints what failed otherwise.
 """
@@ -23,11 +24,38 @@ import pyatspi
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from atspi_operator import (  # noqa: E402
     application, check, children, failures, find, press,
-    start_display, start_reader, wait_for)
+    start_display, start_reader, text_of, wait_for)
 
 OVERALL_LIMIT_S = 100
 SHOWN_TABS = ["Cover", "Settings (1)", "Zelmar Mode Settings (2)", "On-Line Settings (3)",
               "Data", "ComPort Buffer"]
+REFUSAL = "The reader returned an ERROR message. Try again."
+EMPTY_TABLE_QUESTION = "Are you sure you want to delete all this data? "
+
+
+def heard_message(app, description, answer):
+    """Waits for the alert described by description, checks that its message is heard through
+    a label's text as well, answers it with the button named answer and waits for it to go."""
+    alert = wait_for(lambda: find(app, pyatspi.ROLE_ALERT, showing=True),
+                     "alert for %r" % description)
+    check(alert.description == description,
+          "the message comes up as an alert named %r, described by its text: %r"
+          % (alert.name, alert.description))
+    label = find(alert, pyatspi.ROLE_LABEL, description)
+    check(label is not None and text_of(label) == description,
+          "the alert's label is heard as the message: %r"
+          % (text_of(label) if label is not None else None))
+    press(wait_for(lambda: find(alert, pyatspi.ROLE_PUSH_BUTTON, answer), answer + " button"))
+    wait_for(lambda: None if find(app, pyatspi.ROLE_ALERT, showing=True) else True,
+             "alert closed")
+
+
+def control(reader, line):
+    """Gives the virtual reader a control line and waits for its answer."""
+    reader.stdin.write(line + "\n")
+    reader.stdin.flush()
+    answer = reader.stdout.readline().strip()
+    check(answer == "ok", "the virtual reader takes %r: %s" % (line, answer))
 
 
 def main():
@@ -85,6 +113,19 @@ def main():
         check(len(value) >= 10 and value[2] == "/" and value[5] == "/" and value[6:10].isdigit(),
               "the reader's date is heard through the label's text: %s" % value)
         check(date.name == value, "the date label is named by the date it shows: %s" % date.name)
+
+        # The reader refuses the next date: the error dialog is heard with its message.
+        control(reader, "refuse T")
+        press(read)
+        heard_message(app, REFUSAL, "OK")
+
+        # A confirmation box: "Empty Table" asks first; No keeps the table.
+        data = [t for t in children(tabs) if t.name == "Data"]
+        if check(len(data) == 1, "'Data' is a page tab"):
+            press(data[0])
+        press(wait_for(lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, "Empty Table",
+                                    showing=True), "Empty Table button"))
+        heard_message(app, EMPTY_TABLE_QUESTION, "No")
 
         close = wait_for(lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, "Close"), "Close button")
         press(close)

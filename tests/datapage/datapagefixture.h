@@ -51,6 +51,10 @@ public:
     void start(const std::string& morePorts = "") {
         workspace.writeIni("[mode]\npause=1\nextra=0\n\n[ports]\nCOM1=" + peer.slavePath() + "\n" +
                            morePorts);
+        startWithIniAsItIs();
+    }
+    // Starts the window on the px708.ini the test has put in place.
+    void startWithIniAsItIs() {
         form = std::make_unique<TForm1>();
         form->show();
         form->activateWindow();

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -527,5 +528,77 @@ TEST_F(Fault, ADamagedSettingsTableIsReportedOnceAtTheStart) {
     EXPECT_TRUE(errorTexts()[0].contains("not a database")) << errorTexts()[0].toStdString();
     EXPECT_TRUE(errorTexts()[1].contains("closed table")) << errorTexts()[1].toStdString();
 }
+
+// ---- px708.ini ----
+
+struct IniFault {
+    const char* name;
+    // Puts the settings file at path; peer is the reader's slave.
+    std::function<void(const std::filesystem::path& path, const std::string& peer)> make;
+    // What the start says of it ("is a FIFO"), or nullptr when the file is read.
+    const char* says;
+};
+void PrintTo(const IniFault& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// UTF-16 with its byte-order mark, little endian, of an ASCII text.
+std::string utf16le(const std::string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char c : text)
+        bytes += std::string{c, '\0'};
+    return bytes;
+}
+
+class SettingsFile : public Fault, public testing::WithParamInterface<IniFault> {};
+
+// A settings file that is no text file is told once, with its path and what to do, and the
+// start goes on with the defaults; one in UTF-16 is read, its port map with it.
+TEST_P(SettingsFile, IsReadOrToldAndTheStartGoesOn) {
+    const IniFault& c = GetParam();
+    const std::filesystem::path ini = op.workspace.iniPath();
+    c.make(ini, op.peer.slavePath());
+    // Without the file's [ports] port 99 is /dev/ttyS98: no device the test could disturb.
+    if (c.says)
+        uitest::Workspace::storePort(99);
+    op.startWithIniAsItIs();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(op.form->tblc().isOpen()) << "the create step went on";
+    EXPECT_TRUE(op.tbld().isOpen());
+    const QStringList told = errorTexts().filter(QStringLiteral("The settings file"));
+    if (!c.says) {
+        EXPECT_TRUE(errorTexts().isEmpty()) << errorTexts().join(u'\n').toStdString();
+        EXPECT_TRUE(op.form->Com1().Open()) << "COM1 is the reader the file names";
+        return;
+    }
+    ASSERT_EQ(told.size(), 1) << errorTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(told[0].startsWith(
+        QStringLiteral("The settings file %1 %2")
+            .arg(QString::fromStdString(ini.string()), QString::fromLatin1(c.says))))
+        << told[0].toStdString();
+    EXPECT_TRUE(told[0].endsWith(QStringLiteral("Put a text file in its place, or remove it.")))
+        << told[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ini, SettingsFile,
+    testing::Values(IniFault{"utf16_with_byte_order_mark",
+                             [](const std::filesystem::path& path, const std::string& peer) {
+                                 std::ofstream(path, std::ios::binary) << utf16le(
+                                     "[mode]\r\npause=1\r\n[ports]\r\nCOM1=" + peer + "\r\n");
+                             },
+                             nullptr},
+                    // Nobody writes into it: a start that opened it would wait for ever.
+                    IniFault{"fifo",
+                             [](const std::filesystem::path& path, const std::string&) {
+                                 ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                             },
+                             "is a FIFO"},
+                    IniFault{"folder",
+                             [](const std::filesystem::path& path, const std::string&) {
+                                 std::filesystem::create_directory(path);
+                             },
+                             "is a folder"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

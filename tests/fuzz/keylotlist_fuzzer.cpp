@@ -1,7 +1,9 @@
 // Keylot list files of any kind: the file decoded as the keylot import decodes it, its list of
 // codes, and the upload record and command of every code. Every code is the first ten
-// characters of a line of the file, every record keeps its layout (the keylot, the code's five
-// pairs reversed, the date and time, the country code 0) and every command its 33 bytes.
+// characters of a line of the file, in upper case and hexadecimal digits only; every line of
+// ten characters or more is either a code or refused; every record keeps its layout (the
+// keylot, the code's five pairs reversed, the date and time, the country code 0) and every
+// command its 33 bytes.
 //
 // Input: the first byte picks the keylot (its two hexadecimal digits); the rest is the file.
 
@@ -14,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,13 +47,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               static_cast<qsizetype>(size - 1));
     const QString text = decodeTextFile(file);
     const QStringList lines = splitLines(text);
-    const QStringList codes = KeylotUpload::keylotList(text);
-    check(codes.size() <= lines.size(), "more codes than lines");
+    const KeylotList list = KeylotUpload::readKeylotList(text);
+    const QStringList& codes = list.codes;
+    const auto longLines = std::count_if(
+        lines.begin(), lines.end(), [](const QString& l) { return l.size() >= kUploadCodeLength; });
+    check(codes.size() + list.refused.size() == longLines,
+          "a line of ten characters neither a code nor refused");
+    for (const RefusedLine& r : list.refused)
+        check(r.number >= 1 && r.number <= lines.size() && lines[r.number - 1] == r.text,
+              "a refused line that is not the file's line of its number");
     qsizetype line = 0;
     for (const QString& code : codes) {
         check(code.size() == kUploadCodeLength, "a code that is not ten characters");
+        check(std::all_of(
+                  code.begin(), code.end(),
+                  [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); }),
+              "a code that is not upper-case hexadecimal digits");
         // The codes come in the order of their lines, each the start of one.
-        while (line < lines.size() && !lines[line].startsWith(code))
+        while (line < lines.size() && !lines[line].startsWith(code, Qt::CaseInsensitive))
             ++line;
         check(line < lines.size(), "a code that starts no line");
         ++line;

@@ -8,7 +8,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <thread>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace simtest {
@@ -56,6 +60,87 @@ TEST(Link, AnOrdinaryFileIsNotReplaced) {
     EXPECT_EQ(sim.wait(), 1);
     EXPECT_EQ(readFile(path), "keep me");
 }
+
+// What a folder holds, entry by entry: the target of a link, the content of a file, "fifo".
+std::map<std::string, std::string> holdings(const std::string& folder) {
+    std::map<std::string, std::string> held;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_symlink())
+            held[name] = "link to " + linkTarget(e.path().string());
+        else if (e.is_fifo())
+            held[name] = "fifo";
+        else if (e.is_regular_file())
+            held[name] = "file " + readFile(e.path().string());
+        else
+            held[name] = "other";
+    }
+    return held;
+}
+
+struct LinkCase {
+    const char* name;
+    // Puts what the case needs into the folder, around the link's path.
+    std::function<void(const TempDir& dir, const std::string& link)> make;
+    bool started; // the program takes the path
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LinkPath : public testing::TestWithParam<LinkCase> {};
+
+// The program removes or replaces nothing but a link it made, or one an earlier run left
+// naming a pseudo-terminal; whatever else is in the folder stays as it was.
+TEST_P(LinkPath, WhatTheProgramDidNotMakeStays) {
+    const LinkCase& c = GetParam();
+    TempDir dir;
+    TempDir errors;
+    const std::string link = dir.file("COM1");
+    c.make(dir, link);
+    std::map<std::string, std::string> before = holdings(dir.path());
+    {
+        SimProcess sim({"--link", link}, errors.file("stderr"));
+        ASSERT_EQ(sim.started(), c.started) << readFile(errors.file("stderr"));
+        if (c.started) {
+            EXPECT_EQ(linkTarget(link), sim.slave());
+            EXPECT_EQ(sim.stop(SIGTERM), 0);
+            before.erase("COM1");
+        } else {
+            EXPECT_EQ(sim.wait(), 1);
+            EXPECT_NE(readFile(errors.file("stderr")).find("not replaced"), std::string::npos)
+                << readFile(errors.file("stderr"));
+        }
+    }
+    EXPECT_EQ(holdings(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, LinkPath,
+                         testing::Values(LinkCase{"LinkToAnotherDevice",
+                                                  [](const TempDir&, const std::string& link) {
+                                                      fs::create_symlink("/dev/null", link);
+                                                  },
+                                                  false},
+                                         LinkCase{"LinkToAFile",
+                                                  [](const TempDir& dir, const std::string& link) {
+                                                      writeFile(dir.file("notes"), "keep me");
+                                                      fs::create_symlink(dir.file("notes"), link);
+                                                  },
+                                                  false},
+                                         LinkCase{"FileWithTheNameOfATemporaryLink",
+                                                  [](const TempDir&, const std::string& link) {
+                                                      writeFile(link + ".new", "keep me");
+                                                  },
+                                                  true},
+                                         LinkCase{"StaleLinkBesideAFileWithTheNameOfATemporaryLink",
+                                                  [](const TempDir&, const std::string& link) {
+                                                      fs::create_symlink("/dev/pts/does-not-exist",
+                                                                         link);
+                                                      writeFile(link + ".new", "keep me");
+                                                  },
+                                                  true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Link, QuitControlEndsTheProgram) {
     SimProcess sim({});
@@ -182,6 +267,89 @@ TEST(Control, FifoTakesControlLines) {
     EXPECT_EQ(reader.sim->stop(SIGTERM), 0);
     EXPECT_FALSE(fs::exists(fifo));
 }
+
+TEST(Control, AnExistingFifoOfTheUserIsReadAndKept) {
+    TempDir dir;
+    const std::string fifo = dir.file("control");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    KnownReader reader(kKnownState, {"--control", fifo});
+    ASSERT_TRUE(reader.ready());
+    {
+        std::ofstream out(fifo);
+        out << "refuse V\n";
+    }
+    ASSERT_EQ(reader.sim->outputLine(), "ok");
+    EXPECT_EQ(reader.port->ask("V", 1), std::vector<std::string>{"VNO"});
+    EXPECT_EQ(reader.sim->stop(SIGTERM), 0);
+    EXPECT_TRUE(fs::is_fifo(fifo)) << "not the program's to remove";
+}
+
+struct ControlCase {
+    const char* name;
+    // Makes the FIFO the program is given at path; false when the test cannot make it here.
+    std::function<bool(const TempDir& dir, const std::string& path)> make;
+    const char* says;
+};
+
+void PrintTo(const ControlCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+bool fifoWithMode(const std::string& path, mode_t mode) {
+    return ::mkfifo(path.c_str(), 0600) == 0 && ::chmod(path.c_str(), mode) == 0;
+}
+
+class ControlFifo : public testing::TestWithParam<ControlCase> {};
+
+// Control lines drive the reader: a FIFO that someone else could write into, a link, or no FIFO
+// at all is refused, and left where it is.
+TEST_P(ControlFifo, IsRefusedAndLeftWhereItIs) {
+    const ControlCase& c = GetParam();
+    TempDir dir;
+    TempDir errors;
+    const std::string path = dir.file("control");
+    if (!c.make(dir, path))
+        GTEST_SKIP() << "only root can give a FIFO to another user";
+    const std::map<std::string, std::string> before = holdings(dir.path());
+    SimProcess sim({"--control", path}, errors.file("stderr"));
+    EXPECT_FALSE(sim.started());
+    EXPECT_EQ(sim.wait(), 1);
+    const std::string said = readFile(errors.file("stderr"));
+    EXPECT_NE(said.find("px708-sim: " + path + ": " + c.says), std::string::npos) << said;
+    EXPECT_EQ(holdings(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Control, ControlFifo,
+    testing::Values(ControlCase{"OwnedByAnotherUser",
+                                [](const TempDir&, const std::string& path) {
+                                    return ::geteuid() == 0 && fifoWithMode(path, 0600) &&
+                                           ::chown(path.c_str(), 4321, 4321) == 0;
+                                },
+                                "belongs to user 4321"},
+                    ControlCase{"WritableByTheGroup",
+                                [](const TempDir&, const std::string& path) {
+                                    return fifoWithMode(path, 0620);
+                                },
+                                "others than its owner may write it (mode 0620)"},
+                    ControlCase{"WritableByAll",
+                                [](const TempDir&, const std::string& path) {
+                                    return fifoWithMode(path, 0666);
+                                },
+                                "others than its owner may write it (mode 0666)"},
+                    ControlCase{"SymbolicLinkToAFifo",
+                                [](const TempDir& dir, const std::string& path) {
+                                    fs::create_symlink(dir.file("real"), path);
+                                    return fifoWithMode(dir.file("real"), 0600);
+                                },
+                                "is a symbolic link; not followed"},
+                    ControlCase{"OrdinaryFile",
+                                [](const TempDir&, const std::string& path) {
+                                    writeFile(path, "quit\n");
+                                    return true;
+                                },
+                                "exists and is not a FIFO"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace simtest

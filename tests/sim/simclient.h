@@ -18,7 +18,8 @@ constexpr auto kReplyTimeout = 3s;
 // The px708-sim program, running until stop() or destruction.
 class SimProcess {
 public:
-    explicit SimProcess(std::vector<std::string> args);
+    // errorFile, when given, receives the program's standard error.
+    explicit SimProcess(std::vector<std::string> args, const std::string& errorFile = {});
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
     ~SimProcess();

@@ -39,14 +39,17 @@ TEST_F(KeylotFile, TenCharacterCodesOfEveryLineLongEnough) {
 }
 
 TEST_F(KeylotFile, TextComesBackAsItWentOutInEitherCharacterSet) {
-    // "café €5" and three more characters make a line of ten.
+    // "café €5" and three more characters make a line of ten; no code, so it is refused and
+    // told to the operator as it stands in the file.
     const QString line = QStringLiteral("caf\u00e9 \u20ac5 12");
     ASSERT_EQ(line.size(), 10);
-    for (const QByteArray& bytes :
-         {line.toUtf8(), "\xEF\xBB\xBF" + line.toUtf8(), toWindows1252(line)}) {
+    const QByteArray code = "0123456789\r\n";
+    for (const QByteArray& bytes : {code + line.toUtf8(), "\xEF\xBB\xBF" + code + line.toUtf8(),
+                                    code + toWindows1252(line)}) {
         const QString path = write(bytes + "\r\n");
-        EXPECT_EQ(KeylotUpload::keylotList(readTextFile(path)), QStringList{line})
-            << bytes.toHex().toStdString();
+        const KeylotList list = KeylotUpload::readKeylotList(readTextFile(path));
+        EXPECT_EQ(list.codes, QStringList{"0123456789"});
+        EXPECT_EQ(list.refused, (QList<RefusedLine>{{2, line}})) << bytes.toHex().toStdString();
     }
 }
 

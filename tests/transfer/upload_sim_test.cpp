@@ -12,6 +12,7 @@
 #include "tests/sim/simclient.h"
 #include "tests/store/storefixture.h"
 #include "tests/support/ptypeer.h"
+#include "transfer/transfererror.h"
 
 #include <QFile>
 
@@ -323,6 +324,92 @@ TEST_F(KeylotToReader, RefusedRecordEndsTheUploadWithoutTheKeylot) {
     EXPECT_EQ(keylotUpload->counter(), 0) << "the counter keeps the refused line";
     EXPECT_EQ(keylotUpload->list().size(), 2);
 }
+
+TEST_F(KeylotToReader, LinesThatAreNoCodesAreLeftOutAndNamedTheOthersSent) {
+    startReader(emptyReader());
+    keylotUpload = std::make_unique<KeylotUpload>(link, [] { return kNow; });
+    const QString path = QString::fromStdString(dir.file("keylot.csv"));
+    simtest::writeFile(path.toStdString(), "Transponder code\r\n"
+                                           "0123456789\r\n"
+                                           "0006E4F1\x1A"
+                                           "2\r\n"
+                                           "\r\n"
+                                           "abcdef0123,lower case\r\n"
+                                           "12345\r\n");
+    keylotUpload->importFile(path);
+    keylotUpload->importFinished();
+    EXPECT_EQ(keylotUpload->list(), (QStringList{"0123456789", "ABCDEF0123"}));
+    EXPECT_EQ(keylotUpload->refusedLines(),
+              (QList<RefusedLine>{{1, QStringLiteral("Transponder code")},
+                                  {3, QStringLiteral("0006E4F1\x1A"
+                                                     "2")}}))
+        << "a short line is dropped without a word, as before";
+    EXPECT_EQ(keylotUpload->countText(), QStringLiteral("2 records imported"));
+
+    keylotUpload->setKeylot(QStringLiteral("05"));
+    keylotUpload->start();
+    ASSERT_TRUE(test::waitFor([&] {
+        return keylotUpload->phase() == KeylotUpload::Phase::SeekModeSet;
+    })) << keylotUpload->status().toStdString();
+    EXPECT_EQ(readingsInReader(),
+              (std::vector<std::string>{parts("05 8967452301 230416 07 0905 00 000000"),
+                                        parts("05 2301EFCDAB 230416 07 0905 00 000000")}));
+    EXPECT_EQ(readerValue("keylot"), "05");
+
+    keylotUpload->clear();
+    EXPECT_TRUE(keylotUpload->refusedLines().isEmpty());
+}
+
+struct KeylotLotCase {
+    const char* name;
+    const char* keylot;
+    const char* lot; // where the reader keeps the codes, or nullptr when nothing is sent
+};
+
+void PrintTo(const KeylotLotCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeylotLot : public KeylotToReader, public ::testing::WithParamInterface<KeylotLotCase> {};
+
+TEST_P(KeylotLot, OnlyAKeylotOfTwoDigitsIsSent) {
+    const KeylotLotCase& c = GetParam();
+    startReader(emptyReader());
+    keylotUpload = std::make_unique<KeylotUpload>(link, [] { return kNow; });
+    importExample();
+    keylotUpload->setKeylot(QString::fromLatin1(c.keylot));
+    if (!c.lot) {
+        try {
+            keylotUpload->start();
+            FAIL() << "started with the keylot " << c.keylot;
+        } catch (const TransferError& e) {
+            EXPECT_EQ(e.text(), QStringLiteral("The keylot '%1' is not two hexadecimal digits (01 "
+                                               "to FE); nothing is sent.")
+                                    .arg(QString::fromLatin1(c.keylot)));
+        }
+        test::settle(200ms);
+        EXPECT_TRUE(readingsInReader().empty());
+        EXPECT_EQ(readerValue("keylot"), "01");
+        EXPECT_EQ(keylotUpload->phase(), KeylotUpload::Phase::Idle);
+        return;
+    }
+    keylotUpload->start();
+    ASSERT_TRUE(test::waitFor([&] {
+        return keylotUpload->phase() == KeylotUpload::Phase::SeekModeSet;
+    })) << keylotUpload->status().toStdString();
+    const std::vector<std::string> stored = readingsInReader();
+    ASSERT_EQ(stored.size(), 2u);
+    for (const std::string& r : stored)
+        EXPECT_EQ(r.substr(0, 2), c.lot) << r;
+    EXPECT_EQ(readerValue("keylot"), c.lot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keylots, KeylotLot,
+                         ::testing::Values(KeylotLotCase{"OneDigitGetsItsZero", "7", "07"},
+                                           KeylotLotCase{"LowerCaseInUpperCase", "0a", "0A"},
+                                           KeylotLotCase{"ThreeCharacters", "S10", nullptr},
+                                           KeylotLotCase{"NotHexadecimal", "ZZ", nullptr}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace px708

@@ -6,15 +6,18 @@
 #include "store/table.h"
 #include "tests/ui/uitestsupport.h"
 #include "ui/datapage.h"
+#include "ui/errorbox.h"
 #include "ui/form1.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -152,5 +155,77 @@ TEST_F(AccessibilityTest, RecordEditsAreNamedByTheFieldNamesTheOperatorGave) {
     EXPECT_EQ(of("RecEdit3")->text(QAccessible::Name), QStringLiteral("Alpha"));
     EXPECT_EQ(of("DBText1")->text(QAccessible::Description), QStringLiteral("Tag ID"));
 }
+
+// Every kind of message the window shows is an alert that a screen reader reads out: the
+// dialog is described by the message, and its label is named by it and offers it as its text.
+struct MessageCase {
+    const char* name;
+    std::function<void(TForm1& form)> show;
+    const char* text;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The first label below node named text, as a screen reader finds it.
+QAccessibleInterface* labelNamed(QAccessibleInterface* node, const QString& text) {
+    for (int i = 0; node && i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        if (!child)
+            continue;
+        if (child->role() == QAccessible::StaticText && child->text(QAccessible::Name) == text)
+            return child;
+        if (QAccessibleInterface* found = labelNamed(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+class MessageTest : public AccessibilityTest, public testing::WithParamInterface<MessageCase> {};
+
+TEST_P(MessageTest, IsAnAlertDescribedByItsText) {
+    const MessageCase& c = GetParam();
+    start("0");
+    const QString text = QString::fromLatin1(c.text);
+    int heard = 0;
+    dialogs.setAnswer([&](QDialog& d) -> std::optional<int> {
+        QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(&d);
+        EXPECT_EQ(dialog->role(), QAccessible::AlertMessage);
+        EXPECT_EQ(dialog->text(QAccessible::Description), text);
+        QAccessibleInterface* label = labelNamed(dialog, text);
+        EXPECT_NE(label, nullptr) << "no label named by the message";
+        if (label && label->textInterface())
+            EXPECT_EQ(label->textInterface()->text(0, -1), text);
+        else
+            ADD_FAILURE() << "the label offers no text";
+        ++heard;
+        return std::nullopt;
+    });
+    c.show(*form);
+    EXPECT_EQ(heard, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, MessageTest,
+    testing::Values(
+        MessageCase{"error_dialog",
+                    [](TForm1& form) {
+                        form.showMessage("The reader returned an ERROR message. Try again.");
+                    },
+                    "The reader returned an ERROR message. Try again."},
+        MessageCase{"plain_message_box", [](TForm1& form) { form.messageBox("Click on CONNECT!"); },
+                    "Click on CONNECT!"},
+        MessageCase{
+            "standard_error_box",
+            [](TForm1& form) { px708::showErrorText(&form, QStringLiteral("Device not open")); },
+            "Device not open"},
+        MessageCase{"confirmation_box",
+                    [](TForm1& form) {
+                        form.Page()->setCurrentIndex(px708::page::data);
+                        form.findChild<QPushButton*>(QStringLiteral("Button56"))->click();
+                    },
+                    "Are you sure you want to delete all this data? "}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

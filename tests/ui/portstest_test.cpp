@@ -83,22 +83,11 @@ protected:
         int missing = 1;
         while (c.present.contains(missing))
             ++missing;
-        storePort(c.held ? c.held : missing);
+        uitest::Workspace::storePort(c.held ? c.held : missing);
         form = std::make_unique<TForm1>();
         form->ensurePages();
         form->show();
         form->Page()->setCurrentIndex(px708::page::settings1);
-    }
-
-    static void storePort(int port) {
-        px708::Database db;
-        db.connect();
-        px708::Table tblc(db, QStringLiteral("tblc"), px708::settingsSchema());
-        tblc.setFileName(QString::fromLatin1(px708::kSettingsFileName));
-        tblc.open();
-        tblc.edit();
-        tblc.fieldByName(u"port").setAsInteger(port);
-        tblc.post();
     }
 
     template <class T> T* control(const char* name) const {

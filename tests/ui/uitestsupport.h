@@ -128,10 +128,24 @@ public:
 
     const std::filesystem::path& root() const { return root_; }
 
-    void writeIni(const std::string& content) const {
+    // The px708.ini the window reads, its folder made.
+    std::filesystem::path iniPath() const {
         const auto folder = root_ / "config" / "px708";
         std::filesystem::create_directories(folder);
-        std::ofstream(folder / "px708.ini") << content;
+        return folder / "px708.ini";
+    }
+    void writeIni(const std::string& content) const { std::ofstream(iniPath()) << content; }
+
+    // The port number of the settings record.
+    static void storePort(int port) {
+        px708::Database db;
+        db.connect();
+        px708::Table tblc(db, QStringLiteral("tblc"), px708::settingsSchema());
+        tblc.setFileName(QString::fromLatin1(px708::kSettingsFileName));
+        tblc.open();
+        tblc.edit();
+        tblc.fieldByName(u"port").setAsInteger(port);
+        tblc.post();
     }
 
     // The settings record as the first-run Setup leaves it (port 1, 9600 baud, "/" and the day

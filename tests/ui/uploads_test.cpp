@@ -143,6 +143,38 @@ TEST_F(UploadWindow, KeylotFileImportedAndSentWithTheKeylot) {
     EXPECT_TRUE(dialogs.errorBoxes().empty());
 }
 
+TEST_F(UploadWindow, KeylotLinesThatAreNoCodesAreNamedToTheOperator) {
+    const std::string path = (workspace.root() / "codes.csv").string();
+    std::ofstream(path) << "Transponder code\r\n0123456789\r\n0006E4F1\x1A"
+                           "2\r\n";
+    dialogs.setAnswer([&](QDialog& d) -> std::optional<int> {
+        auto* open = qobject_cast<QFileDialog*>(&d);
+        if (!open)
+            return std::nullopt;
+        open->selectFile(QString::fromStdString(path));
+        return int(QDialog::Accepted);
+    });
+    form->showKeylotPage();
+    control<QPushButton>("Button68")->click();
+    EXPECT_EQ(control<QPlainTextEdit>("Memocsv")->toPlainText(), QStringLiteral("0123456789"));
+    EXPECT_EQ(control<QLabel>("Label51")->text(), QStringLiteral("1 records imported"));
+    ASSERT_EQ(dialogs.shown().size(), 2u) << "the file dialog, then the box";
+    EXPECT_EQ(dialogs.shown()[1].icon, QMessageBox::NoIcon) << "a plain message box";
+    EXPECT_EQ(dialogs.shown()[1].text,
+              QStringLiteral("2 lines of the file are not transponder codes of ten hexadecimal "
+                             "digits and were left out:\nline 1: Transponder code\nline 3: "
+                             "0006E4F1<1A>2"));
+
+    // Choosing no file the next time tells nothing again.
+    dialogs.clear();
+    dialogs.setAnswer([](QDialog& d) -> std::optional<int> {
+        return qobject_cast<QFileDialog*>(&d) ? std::optional<int>(QDialog::Rejected)
+                                              : std::nullopt;
+    });
+    control<QPushButton>("Button68")->click();
+    EXPECT_EQ(dialogs.shown().size(), 1u);
+}
+
 TEST_F(UploadWindow, UnreadableKeylotFileKeepsTheListAndSaysWhy) {
     form->showKeylotPage();
     form->keylotUpload().importFinished();
