@@ -78,7 +78,8 @@ std::string recordFaultText(RecordFault fault, std::string_view line) {
     case RecordFault::none:
         return {};
     case RecordFault::tooShort:
-        return "the line has " + std::to_string(line.size()) + " characters, a record has " +
+        return "the line has " + std::to_string(line.size()) +
+               (line.size() == 1 ? " character" : " characters") + ", a record has " +
                std::to_string(kRecordLineLength);
     case RecordFault::lot:
         return "the lot number is not hexadecimal";
