@@ -8,6 +8,7 @@
 #include "store/table.h"
 
 #include <exception>
+#include <tuple>
 
 namespace px708 {
 
@@ -15,6 +16,21 @@ namespace {
 constexpr std::int32_t kTableDownloadState = 30;
 // The progress label of the download, on the Data page's record panel.
 constexpr std::string_view kProgressLabel = "Labeldump";
+
+// A number the field would cut is a wrong reading: a country code above 999, or a transponder
+// number of more than twelve digits (a code whose first digit was damaged). Says which, or
+// nothing when both fit.
+std::string valueTheTableWouldCut(const Table& table, const RecordLine& r) {
+    for (const auto& [field, text, what] :
+         {std::tuple{readings::C_Code, &r.country, "country code"},
+          std::tuple{readings::tag, &r.transponder, "transponder number"}}) {
+        const int width = table.field(field).size();
+        if (static_cast<int>(text->size()) > width)
+            return std::string("the ") + what + " " + *text + " is longer than the table's " +
+                   std::to_string(width) + " characters";
+    }
+    return {};
+}
 
 std::string notStoredText(int refused) {
     if (refused == 1)
@@ -52,21 +68,27 @@ void TableDownload::storeRecord(const std::string& line) {
     // Each row is durable on its own as it comes: the line brings far fewer rows a second than
     // single durable appends reach. The date and time go in as the values the record names,
     // not as text read back through the regional date pattern.
+    std::string refusal;
     try {
-        RowValues row(readings_);
-        row.setDate(readings::Date_, r.date);
-        row.setTime(readings::Time_, r.time);
-        row.setText(readings::Lot, QString::fromLatin1(r.lot));
-        row.setText(readings::tag, QString::fromLatin1(r.transponder));
-        row.setText(readings::C_Code, QString::fromLatin1(r.country));
-        row.setText(readings::Type, QString::fromLatin1(type));
-        readings_.appendRow(row);
+        refusal = valueTheTableWouldCut(readings_, r);
+        if (refusal.empty()) {
+            RowValues row(readings_);
+            row.setDate(readings::Date_, r.date);
+            row.setTime(readings::Time_, r.time);
+            row.setText(readings::Lot, QString::fromLatin1(r.lot));
+            row.setText(readings::tag, QString::fromLatin1(r.transponder));
+            row.setText(readings::C_Code, QString::fromLatin1(r.country));
+            row.setText(readings::Type, QString::fromLatin1(type));
+            readings_.appendRow(row);
+        }
     } catch (const StoreError& e) {
         // The view takes one byte a character.
-        notStored(e.text().toLatin1().toStdString());
-        return;
+        refusal = e.text().toLatin1().toStdString();
     } catch (const std::exception& e) {
-        notStored(e.what());
+        refusal = e.what();
+    }
+    if (!refusal.empty()) {
+        notStored(refusal);
         return;
     }
     // Counted once stored: the count shown never includes a row that is not on disk.

@@ -46,8 +46,9 @@ public:
 
     // One record line in state 30 (its first 32 characters have the record layout): the row
     // is appended and posted, then counted and the count shown. A row the table refuses (its
-    // error, a closed table) is dropped, counted as not stored, and the store's text goes to
-    // the port buffer view; nothing is thrown.
+    // error, a closed table) or a value its field would cut (a country code above 999, a
+    // transponder number of more than 12 digits) is not stored but counted apart, and why goes
+    // to the port buffer view; nothing is thrown.
     void storeRecord(const std::string& line);
     // A damaged line in state 30: counted as not stored, the fault told in the port buffer.
     void refuseLine(const std::string& line);

@@ -580,28 +580,39 @@ INSTANTIATE_TEST_SUITE_P(
                                "4 lines were not shown, see ComPort Buffer"}),
     CaseName());
 
-// A row the table itself refuses (here a trigger of the table file, as another program or a
-// damaged file may have left) is counted and told like a damaged line, and the rows after it
-// in the same delivery are stored.
-TEST_F(ReadingsTest, ARowTheTableRefusesDoesNotStopTheRowsAfterIt) {
+// A record the table cannot take is counted and told like a damaged line, and the rows after
+// it in the same delivery are stored: a row the table refuses (here a trigger of the table
+// file, as another program or a damaged file may have left), and numbers its fields would cut.
+struct RefusedRowCase {
+    const char* name;
+    std::string middle;  // between good(0) and good(2)
+    const char* trigger; // SQL run on the table file first, or nullptr
+    std::string told;    // what the port buffer says below the line
+};
+
+void PrintTo(const RefusedRowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RowsTheTableCannotTake : public ReadingsTest,
+                               public testing::WithParamInterface<RefusedRowCase> {};
+
+TEST_P(RowsTheTableCannotTake, AreToldAndDoNotStopTheRowsAfterThem) {
+    const RefusedRowCase& c = GetParam();
     enter(data);
-    {
+    if (c.trigger) {
         const std::string file = (uitest::Workspace::databaseFolder() + "/1data.db").toStdString();
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
         char* error = nullptr;
-        const int rc = sqlite3_exec(
-            db,
-            "CREATE TRIGGER refuse_one BEFORE INSERT ON readings WHEN NEW.tag = '0000000001' "
-            "BEGIN SELECT RAISE(ABORT, 'row refused by a trigger'); END;",
-            nullptr, nullptr, &error);
-        EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+        EXPECT_EQ(sqlite3_exec(db, c.trigger, nullptr, nullptr, &error), SQLITE_OK)
+            << (error ? error : "");
         sqlite3_free(error);
         sqlite3_close(db);
     }
     op.click("Button53");
     ASSERT_TRUE(sends("N"));
-    peer.write(good(0) + "\r" + good(1) + "\r" + good(2) + "\rNOK\r");
+    peer.write(good(0) + "\r" + c.middle + "\r" + good(2) + "\rNOK\r");
     ASSERT_TRUE(waitFor([&] { return op.text("Labeldump").startsWith("Download completed"); }));
     EXPECT_EQ(op.text("Labeldump"),
               "Download completed (2); 1 line was not stored, see ComPort Buffer");
@@ -609,13 +620,29 @@ TEST_F(ReadingsTest, ARowTheTableRefusesDoesNotStopTheRowsAfterIt) {
     EXPECT_EQ(tbld().displayText(0, px708::readings::tag), "0000000000");
     EXPECT_EQ(tbld().displayText(1, px708::readings::tag), "0000000002");
     const QStringList memo1 = memoLines(op, "Memo1");
-    const qsizetype at = memo1.indexOf(QString::fromLatin1(good(1)));
+    const qsizetype at = memo1.indexOf(QString::fromLatin1(c.middle));
     ASSERT_GE(at, 0);
     ASSERT_LT(at + 1, memo1.size());
-    EXPECT_TRUE(memo1[at + 1].startsWith("Line above not stored: ")) << memo1[at + 1].toStdString();
-    EXPECT_TRUE(memo1[at + 1].contains("row refused by a trigger")) << memo1[at + 1].toStdString();
+    EXPECT_EQ(memo1[at + 1].toStdString(), "Line above not stored: " + c.told);
     EXPECT_TRUE(op.dialogs.shown().empty()) << "no dialog stops the delivery";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, RowsTheTableCannotTake,
+    testing::Values(
+        RefusedRowCase{"RefusedByTheTable", good(1),
+                       "CREATE TRIGGER refuse_one BEFORE INSERT ON readings "
+                       "WHEN NEW.tag = '0000000001' "
+                       "BEGIN SELECT RAISE(ABORT, 'row refused by a trigger'); END;",
+                       "tbld: row refused by a trigger"},
+        RefusedRowCase{"CountryCodeAbove999",
+                       record("01", "0123456789", "2304150614300500", "4", "FFF"), nullptr,
+                       "the country code 4095 is longer than the table's 3 characters"},
+        RefusedRowCase{"TransponderNumberOfThirteenDigits",
+                       record("01", "FFFFFFFFFF", "2304150614300500", "4", "3E7"), nullptr,
+                       "the transponder number 1099511627775 is longer than the table's 12 "
+                       "characters"}),
+    CaseName());
 
 // A date separator outside ASCII, as the regional settings allow it: the rows keep their
 // dates and the dump shows the separator.
