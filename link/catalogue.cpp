@@ -1,6 +1,7 @@
 #include "link/catalogue.h"
 
 #include "link/readerlink.h"
+#include "link/recordline.h"
 
 #include <algorithm>
 
@@ -9,6 +10,9 @@ namespace px708 {
 namespace {
 
 constexpr std::string_view kRefusal = "x";
+constexpr int kRecordChars = static_cast<int>(kRecordLineLength);
+// A line ended by FFh carries it as its last character.
+constexpr std::string_view kLineEndFF = "\xFF";
 
 Effect select(std::string_view group, int index) {
     return {Act::selectIndex, group, {}, index};
@@ -123,18 +127,26 @@ std::vector<StateReplies> buildCatalogue() {
              {Match::exact, "0POK", {select("rgtrigger", 1)}, Disposal::consume},
          },
          Unmatched::left},
+        // The dump and the table download take a line as a record only when it has the
+        // record's layout; any other line is damaged: consumed and told, never joined to the
+        // next one.
         {24,
          "NNO",
          kRefusal,
          OnRefusal::dialog,
          {
-             {Match::recordLine, {}, {flow(Flow::dumpRecord, 32)}, Disposal::consumeRecord},
+             {Match::recordLine,
+              {},
+              {flow(Flow::dumpRecord, kRecordChars)},
+              Disposal::consumeRecord},
              {Match::exact,
               "NOK",
-              {{Act::appendFixed, "Memo5", "Download completed"}},
+              {{Act::appendFixed, "Memo5", "Download completed"}, flow(Flow::dumpCompleted)},
               Disposal::consume},
+             {Match::blank, {}, {}, Disposal::consume},
+             {Match::any, {}, {flow(Flow::dumpLineRefused)}, Disposal::consume},
          },
-         Unmatched::left},
+         Unmatched::consumed},
         {25,
          "VNO",
          kRefusal,
@@ -174,10 +186,15 @@ std::vector<StateReplies> buildCatalogue() {
          kRefusal,
          OnRefusal::dialog,
          {
-             {Match::recordLine, {}, {flow(Flow::tableRecord)}, Disposal::consume},
+             {Match::recordLine,
+              {},
+              {flow(Flow::tableRecord, kRecordChars)},
+              Disposal::consumeRecord},
              {Match::exact, "NOK", {flow(Flow::tableDownloadCompleted)}, Disposal::leave},
+             {Match::blank, {}, {}, Disposal::consume},
+             {Match::any, {}, {flow(Flow::tableLineRefused)}, Disposal::consume},
          },
-         Unmatched::left},
+         Unmatched::consumed},
         {31,
          "SNO",
          kRefusal,
@@ -232,7 +249,9 @@ bool matches(const ReplyRow& row, const std::string& line) {
     case Match::contains:
         return line.find(row.reply) != std::string::npos;
     case Match::recordLine:
-        return line.size() > 31;
+        return isRecordLine(line);
+    case Match::blank:
+        return line.empty() || line == kLineEndFF;
     case Match::any:
         return true;
     }

@@ -5,7 +5,8 @@
 //   1. the refusal, compared with the whole line: the error dialog (or "No read"), the buffer
 //      cleared, the batch ended;
 //   2. the rows in their order, each compared exactly (case-sensitive), by substring, as a
-//      record line (more than 31 characters) or matching any line;
+//      record line (its first 32 characters have the record layout, link/recordline.h), as an
+//      empty line, or matching any line;
 //   3. no row matched: the line stays in the reply buffer, unless the state consumes every
 //      line.
 //
@@ -26,7 +27,8 @@ namespace px708 {
 enum class Match {
     exact,      // the line equals the reply
     contains,   // the line contains the reply
-    recordLine, // the line is longer than 31 characters
+    recordLine, // the line begins with a record (isRecordLine)
+    blank,      // the line has no character but its end: empty, or the FFh that ended it
     any,        // every line
 };
 
@@ -50,7 +52,8 @@ enum class Act {
 enum class Disposal {
     leave,         // stays and prefixes the next line
     consume,       // the buffer is cleared
-    consumeRecord, // the first 32 characters leave the buffer, the rest stays
+    consumeRecord, // the record, the first 32 characters, is taken; what follows it in the
+                   // same line is a line of its own (a carriage return was lost between them)
     consumeAndEnd, // cleared, and the rest of the batch stays unread in the port
 };
 
@@ -64,7 +67,7 @@ struct Effect {
 
 struct ReplyRow {
     Match match;
-    std::string_view reply; // unused for recordLine and any
+    std::string_view reply; // unused for recordLine, blank and any
     std::vector<Effect> effects;
     Disposal disposal;
 };

@@ -18,8 +18,16 @@ enum class Flow {
     // State 24: a record line, its first 32 characters, for the dump view Memo5 (the header
     // line into an empty Memo5 is the flow's business).
     dumpRecord,
-    // State 30: a record line, whole, to be stored in the current readings table.
+    // State 24: a line that is neither a record line nor "NOK" nor "NNO" nor empty: a damaged
+    // line, shown in no view but the port buffer, and counted.
+    dumpLineRefused,
+    // State 24: "NOK", after "Download completed" went to Memo5; the damaged lines are told.
+    dumpCompleted,
+    // State 30: a record line, its first 32 characters, to be stored in the current readings
+    // table.
     tableRecord,
+    // State 30: a damaged line, as dumpLineRefused: not stored, counted.
+    tableLineRefused,
     // State 30: "NOK"; Labeldump shows the completion with the record count.
     tableDownloadCompleted,
     // State 31: "SOK"; choose the next row by rgselect and send it, or end and restore the
@@ -36,8 +44,17 @@ enum class Flow {
 };
 
 inline constexpr std::array kAllFlows = {
-    Flow::do_datetime, Flow::dumpRecord,      Flow::tableRecord,    Flow::tableDownloadCompleted,
-    Flow::do_download, Flow::do_csv_download, Flow::keylotSelected, Flow::seekModeSet,
+    Flow::do_datetime,
+    Flow::dumpRecord,
+    Flow::dumpLineRefused,
+    Flow::dumpCompleted,
+    Flow::tableRecord,
+    Flow::tableLineRefused,
+    Flow::tableDownloadCompleted,
+    Flow::do_download,
+    Flow::do_csv_download,
+    Flow::keylotSelected,
+    Flow::seekModeSet,
 };
 
 using FlowHandler = std::function<void(const std::string& line)>;

@@ -1,8 +1,10 @@
 #include "link/readerlink.h"
 
 #include "link/catalogue.h"
+#include "link/recordline.h"
 #include "serial/comport.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace px708 {
@@ -12,6 +14,8 @@ constexpr char kCarriageReturn = '\r';
 constexpr char kLineEndFF = static_cast<char>(0xFF);
 constexpr std::string_view kAck = "\x06";
 constexpr std::string_view kEnq = "\x05";
+// The port buffer view, which shows every completed line.
+constexpr std::string_view kPortBufferView = "Memo1";
 // A download-store line longer than this is a reading; the reader is asked for the next one.
 constexpr std::size_t kStoreReadingMin = 10;
 } // namespace
@@ -59,6 +63,16 @@ bool ReaderLink::activeport_online() {
         return true;
     view_.messageBox("Click on CONNECT!");
     return false;
+}
+
+void ReaderLink::portBufferLine(const std::string& text) {
+    view_.appendLine(kPortBufferView, text);
+}
+
+void ReaderLink::appendToReply(char c) {
+    reply_.push_back(c);
+    if (reply_.size() > kReplyBufferLimit)
+        reply_.erase(0, reply_.size() - kReplyBufferLimit / 2);
 }
 
 void ReaderLink::show_message(const std::string& text) {
@@ -109,7 +123,7 @@ void ReaderLink::receiveOnline(ByteSource& source, std::uint16_t count) {
         if (!source.take(c))
             return;
         if (c != kCarriageReturn)
-            reply_.push_back(c);
+            appendToReply(c);
         // The reader ends its download store with a bare ACK, no carriage return.
         if (state_ == stateFetch && reply_ == kAck) {
             state_ = stateLive;
@@ -119,7 +133,7 @@ void ReaderLink::receiveOnline(ByteSource& source, std::uint16_t count) {
         }
         if (c != kCarriageReturn)
             continue;
-        view_.appendLine("Memo1", reply_);
+        portBufferLine(reply_);
         if (state_ == stateLive) {
             view_.appendLine("Memo3", reply_);
             reply_.clear();
@@ -139,32 +153,39 @@ void ReaderLink::receiveCommand(ByteSource& source, std::uint16_t count) {
         if (!source.take(c))
             return;
         if (c != kCarriageReturn)
-            reply_.push_back(c);
+            appendToReply(c);
         if (c != kCarriageReturn && c != kLineEndFF)
             continue;
-        view_.appendLine("Memo1", reply_);
+        portBufferLine(reply_);
         if (state_ == stateModeSwitch)
             reply_.clear();
-        // The buffer is settled before anything runs: a dialog or a flow may handle a further
-        // delivery in its event loop, whose bytes must not join a line already taken.
-        const std::string line = reply_;
+        // The line leaves the buffer before anything runs: a dialog or a flow may handle a
+        // further delivery in its event loop, whose bytes must not join a line already taken.
+        std::string line;
+        line.swap(reply_);
+        if (!handleLine(std::move(line)))
+            return;
+    }
+}
+
+bool ReaderLink::handleLine(std::string line) {
+    for (;;) {
         const Verdict verdict = matchLine(state_, line);
-        switch (verdict.disposal) {
-        case Disposal::leave:
-            break;
-        case Disposal::consume:
-        case Disposal::consumeAndEnd:
-            reply_.clear();
-            break;
-        case Disposal::consumeRecord:
-            reply_.erase(0, 32);
-            break;
-        }
+        std::string rest;
+        if (verdict.disposal == Disposal::leave)
+            reply_.insert(0, line);
+        else if (verdict.disposal == Disposal::consumeRecord)
+            rest = line.substr(std::min(line.size(), kRecordLineLength));
         applyVerdict(verdict, line, view_, flows_);
         if (verdict.refused)
             show_message(std::string(verdict.refusalMessage));
         if (verdict.disposal == Disposal::consumeAndEnd)
-            return;
+            return false;
+        // A record line longer than a record: the carriage return after the record was lost,
+        // and what follows is the next line ("NOK", another record, or damage of its own).
+        if (rest.empty())
+            return true;
+        line = std::move(rest);
     }
 }
 

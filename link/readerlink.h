@@ -18,6 +18,7 @@
 #include "link/linkview.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -74,6 +75,12 @@ public:
     std::int32_t state() const { return state_; }
     void setState(std::int32_t s) { state_ = s; }
 
+    // The reply buffer holds at most this many characters: a device that never ends or never
+    // matches a line (a scale on the reader's port) cannot grow it without end. When a
+    // character would pass the limit, the oldest half is dropped. The longest reply of the
+    // reader is under a hundred characters.
+    static constexpr std::size_t kReplyBufferLimit = 4096;
+
     const std::string& replyBuffer() const { return reply_; }
 
     // The window the link writes its replies into, for the code that runs the flows.
@@ -121,6 +128,10 @@ public:
     // The message dialog; "x" stands for the refusal text.
     void show_message(const std::string& text);
 
+    // Adds a line of the program's own to the port buffer view, below the reply lines it
+    // speaks of (why a line was not stored).
+    void portBufferLine(const std::string& text);
+
     // The mode operations. Each sets the state and sends the marker and a digit, then writes
     // the label `mode` through the view and returns the text it wrote. When the send throws,
     // the label keeps what it had and the exception goes to the caller.
@@ -136,6 +147,9 @@ public:
 private:
     void receiveOnline(ByteSource& source, std::uint16_t count);
     void receiveCommand(ByteSource& source, std::uint16_t count);
+    // Interprets one completed line in the command regime; false when the batch ends.
+    bool handleLine(std::string line);
+    void appendToReply(char c);
     std::string_view switchMode(std::int32_t state, char digit, std::string_view label);
 
     TComPort& port_;

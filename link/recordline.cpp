@@ -3,7 +3,102 @@
 #include "link/clocktext.h"
 #include "link/readerlink.h"
 
+#include <algorithm>
+
 namespace px708 {
+
+namespace {
+
+bool isUpperHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+bool isDecimalDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool allUpperHex(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), isUpperHexDigit);
+}
+
+// The number of two characters of text from pos; -1 when they are not two decimal digits.
+int twoDigits(std::string_view text, std::size_t pos) {
+    if (pos + 2 > text.size() || !isDecimalDigit(text[pos]) || !isDecimalDigit(text[pos + 1]))
+        return -1;
+    return (text[pos] - '0') * 10 + (text[pos + 1] - '0');
+}
+
+// Positions of the clock text (from 0) within itself.
+constexpr std::size_t kYear = 0, kMonth = 2, kDay = 4, kWeekday = 6, kHour = 8, kMinute = 10,
+                      kSecond = 12, kFurther = 14;
+
+QDate clockDate(std::string_view clock) {
+    const int year = twoDigits(clock, kYear), month = twoDigits(clock, kMonth),
+              day = twoDigits(clock, kDay);
+    return year < 0 ? QDate() : QDate(2000 + year, month, day);
+}
+
+QTime clockTime(std::string_view clock) {
+    return QTime(twoDigits(clock, kHour), twoDigits(clock, kMinute), twoDigits(clock, kSecond));
+}
+
+QString latin1(std::string_view bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+} // namespace
+
+RecordFault recordLineFault(std::string_view line) {
+    if (line.size() < kRecordLineLength)
+        return RecordFault::tooShort;
+    const std::string_view clock = line.substr(12, 16);
+    if (!allUpperHex(line.substr(0, 2)))
+        return RecordFault::lot;
+    if (!allUpperHex(line.substr(2, 10)))
+        return RecordFault::code;
+    if (!std::all_of(clock.begin(), clock.end(), isDecimalDigit))
+        return RecordFault::clockDigits;
+    if (!clockDate(clock).isValid())
+        return RecordFault::date;
+    if (!clockTime(clock).isValid())
+        return RecordFault::time;
+    if (!isUpperHexDigit(line[28]))
+        return RecordFault::typeCode;
+    if (!allUpperHex(line.substr(29, 3)))
+        return RecordFault::countryCode;
+    return RecordFault::none;
+}
+
+std::string recordFaultText(RecordFault fault, std::string_view line) {
+    const std::string clock(line.substr(std::min<std::size_t>(line.size(), 12), 16));
+    const auto at = [&](std::size_t pos) {
+        return pos < clock.size() ? clock.substr(pos, 2) : std::string();
+    };
+    switch (fault) {
+    case RecordFault::none:
+        return {};
+    case RecordFault::tooShort:
+        return "the line has " + std::to_string(line.size()) +
+               (line.size() == 1 ? " character" : " characters") + ", a record has " +
+               std::to_string(kRecordLineLength);
+    case RecordFault::lot:
+        return "the lot number is not hexadecimal";
+    case RecordFault::code:
+        return "the transponder code is not hexadecimal";
+    case RecordFault::clockDigits:
+        return "the date and time are not all digits";
+    case RecordFault::date:
+        return "the date (day " + at(kDay) + ", month " + at(kMonth) + ", year 20" + at(kYear) +
+               ") does not exist";
+    case RecordFault::time:
+        return "the time " + at(kHour) + ":" + at(kMinute) + ":" + at(kSecond) + " does not exist";
+    case RecordFault::typeCode:
+        return "the type code is not hexadecimal";
+    case RecordFault::countryCode:
+        return "the country code is not hexadecimal";
+    }
+    return {};
+}
 
 std::string typeName(std::string_view typeCode) {
     switch (HexToInt(typeCode)) {
@@ -33,6 +128,8 @@ RecordLine decodeRecordLine(std::string_view line) {
     r.typeCode = std::string(line.substr(28, 1));
     r.typeName = typeName(r.typeCode);
     r.country = std::to_string(HexToInt(line.substr(29, 3)));
+    r.date = clockDate(r.clock);
+    r.time = clockTime(r.clock);
 
     std::string number = r.code;
     // AVID codes have nine digits: the reader pads them in front.
@@ -47,52 +144,41 @@ RecordLine decodeRecordLine(std::string_view line) {
     return r;
 }
 
-std::string recordDate(const RecordLine& r, int dateOrder, std::string_view separator) {
+QString recordDate(const RecordLine& r, int dateOrder, QStringView separator) {
     const std::string_view clock = r.clock;
-    const std::string year = "20" + std::string(clock.substr(0, 2));
-    const std::string month(clock.substr(2, 2));
-    const std::string day(clock.substr(4, 2));
-    const std::string sep(separator);
+    const QString year = QStringLiteral("20") + latin1(clock.substr(kYear, 2));
+    const QString month = latin1(clock.substr(kMonth, 2));
+    const QString day = latin1(clock.substr(kDay, 2));
+    const QString sep = separator.toString();
     return dateOrder == 1 ? month + sep + day + sep + year : day + sep + month + sep + year;
 }
 
 std::string recordTime(const RecordLine& r) {
     const std::string_view clock = r.clock;
-    return std::string(clock.substr(8, 2)) + ":" + std::string(clock.substr(10, 2)) + ":" +
-           std::string(clock.substr(12, 2));
+    return std::string(clock.substr(kHour, 2)) + ":" + std::string(clock.substr(kMinute, 2)) + ":" +
+           std::string(clock.substr(kSecond, 2));
 }
 
 int recordWeekday(const RecordLine& r) {
-    const std::string_view day = std::string_view(r.clock).substr(6, 2);
-    if (day.size() != 2 || day[0] < '0' || day[0] > '9' || day[1] < '0' || day[1] > '9')
-        return 0;
-    return (day[0] - '0') * 10 + (day[1] - '0');
+    const int day = twoDigits(r.clock, kWeekday);
+    return day < 0 ? 0 : day;
 }
 
-} // namespace px708
-
-namespace px708 {
-
-std::string dumpLine(const RecordLine& r, int dateOrder, std::string_view separator) {
+QString dumpLine(const RecordLine& r, int dateOrder, QStringView separator) {
     const std::string_view clock = r.clock;
-    std::string day(dayName(recordWeekday(r)));
+    std::string_view day = dayName(recordWeekday(r));
     if (day.empty())
-        day = std::string(clock.substr(6, 2));
-    std::string out = r.lot;
-    out += ' ';
+        day = clock.substr(kWeekday, 2);
+    std::string front = r.lot;
+    front += ' ';
     if (r.country != "0")
-        out += r.country;
-    out += r.transponder;
-    out += r.typeName;
-    out += ' ';
-    out += recordDate(r, dateOrder, separator);
-    out += "   ";
-    out += day;
-    out += "   ";
-    out += recordTime(r);
-    out += ':';
-    out += clock.substr(14, 2);
-    return out;
+        front += r.country;
+    front += r.transponder;
+    front += r.typeName;
+    front += ' ';
+    return latin1(front) + recordDate(r, dateOrder, separator) + QStringLiteral("   ") +
+           latin1(day) + QStringLiteral("   ") + latin1(recordTime(r)) + QLatin1Char(':') +
+           latin1(clock.substr(kFurther, 2));
 }
 
 } // namespace px708

@@ -138,6 +138,7 @@ TForm1::TForm1(QWidget* parent)
     // The port buffer view collects every reply line; an undo history of them would cost
     // memory and time and undo nothing the operator did.
     ui->Memo1->setUndoRedoEnabled(false);
+    ui->memo1Dropped->hide();
 
     link_ = std::make_unique<px708::ReaderLink>(*Com1_, *this);
     Db1_ = std::make_unique<px708::Database>(QStringLiteral("Db1"));
@@ -574,6 +575,8 @@ void TForm1::Button32Click() {
 
 void TForm1::Button58Click() {
     ui->Memo1->clear();
+    ui->memo1Dropped->hide();
+    ui->Memo1->setAccessibleDescription({});
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -620,10 +623,17 @@ QWidget* TForm1::control(std::string_view name) const {
 
 void TForm1::appendLine(std::string_view memo, const std::string& line) {
     QWidget* w = control(memo);
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
         px708::pages::appendMemoLine(plain, fromBytes(line));
-    else if (auto* rich = qobject_cast<QTextEdit*>(w))
+        if (plain == ui->Memo1 &&
+            px708::pages::dropOldestLines(plain, kPortBufferLines, kPortBufferCharacters) > 0 &&
+            ui->memo1Dropped->isHidden()) {
+            ui->memo1Dropped->show();
+            ui->Memo1->setAccessibleDescription(ui->memo1Dropped->text());
+        }
+    } else if (auto* rich = qobject_cast<QTextEdit*>(w)) {
         rich->append(fromBytes(line).toHtmlEscaped());
+    }
 }
 
 void TForm1::setRadioIndex(std::string_view group, int index) {

@@ -113,6 +113,13 @@ public:
     void Button72Click();
     bool ComPortAvailable(const char* device) const;
 
+    // The port buffer view Memo1 keeps the newest lines only, at most this many lines and
+    // characters: a device that floods the port leaves the window's memory flat. The label
+    // memo1Dropped beside "Clear Memo" (and the memo's accessible description) say so once
+    // lines were dropped.
+    static constexpr int kPortBufferLines = 10000;
+    static constexpr qsizetype kPortBufferCharacters = 2'000'000;
+
     // LinkView
     void appendLine(std::string_view memo, const std::string& line) override;
     void setRadioIndex(std::string_view group, int index) override;

@@ -53,4 +53,23 @@ QStringList memoLines(const QPlainTextEdit* memo) {
     return lines;
 }
 
+int dropOldestLines(QPlainTextEdit* memo, int maxLines, qsizetype maxCharacters) {
+    QTextDocument* doc = memo->document();
+    const int blocks = doc->blockCount();
+    qsizetype characters = doc->characterCount();
+    int drop = 0;
+    QTextBlock firstKept = doc->firstBlock();
+    while (drop < blocks - 1 && (blocks - drop > maxLines || characters > maxCharacters)) {
+        characters -= firstKept.length();
+        firstKept = firstKept.next();
+        ++drop;
+    }
+    if (drop == 0)
+        return 0;
+    QTextCursor cursor(doc);
+    cursor.setPosition(firstKept.position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    return drop;
+}
+
 } // namespace px708::pages

@@ -22,4 +22,9 @@ int memoLineCount(const QPlainTextEdit* memo);
 // The view's lines, first to last (empty for an empty view).
 QStringList memoLines(const QPlainTextEdit* memo);
 
+// Drops the view's oldest lines until it holds at most maxLines lines and maxCharacters
+// characters, the newest line always kept; returns how many it dropped. For a view without an
+// undo history, which would keep what is dropped.
+int dropOldestLines(QPlainTextEdit* memo, int maxLines, qsizetype maxCharacters);
+
 } // namespace px708::pages

@@ -44,21 +44,42 @@ TZelmarPage::TZelmarPage(PageContext& ctx, QWidget* parent)
     ui->Memo5->setUndoRedoEnabled(false);
     paintPanels();
     connectControls();
-    ctx_.link.flows().set(px708::Flow::dumpRecord,
-                          [this](const std::string& line) { dumpRecord(line); });
+    px708::FlowTable& flows = ctx_.link.flows();
+    flows.set(px708::Flow::dumpRecord, [this](const std::string& line) { dumpRecord(line); });
+    flows.set(px708::Flow::dumpLineRefused,
+              [this](const std::string& line) { dumpLineRefused(line); });
+    flows.set(px708::Flow::dumpCompleted, [this](const std::string&) { dumpCompleted(); });
 }
 
 TZelmarPage::~TZelmarPage() {
-    ctx_.link.flows().set(px708::Flow::dumpRecord, {});
+    px708::FlowTable& flows = ctx_.link.flows();
+    flows.set(px708::Flow::dumpRecord, {});
+    flows.set(px708::Flow::dumpLineRefused, {});
+    flows.set(px708::Flow::dumpCompleted, {});
 }
 
 void TZelmarPage::dumpRecord(const std::string& line) {
     if (memoLineCount(ui->Memo5) == 0)
         appendMemoLine(ui->Memo5, fromBytes(px708::kDumpHeader));
-    const std::string shown =
-        px708::dumpLine(px708::decodeRecordLine(line), px708::DateSettings::dateOrder(),
-                        toBytes(px708::DateSettings::dateSeparator()));
-    appendMemoLine(ui->Memo5, fromBytes(shown));
+    appendMemoLine(ui->Memo5,
+                   px708::dumpLine(px708::decodeRecordLine(line), px708::DateSettings::dateOrder(),
+                                   px708::DateSettings::dateSeparator()));
+}
+
+void TZelmarPage::dumpLineRefused(const std::string& line) {
+    ++dumpRefused_;
+    traceLine(ctx_, "Line above not shown: " +
+                        px708::recordFaultText(px708::recordLineFault(line), line));
+}
+
+void TZelmarPage::dumpCompleted() {
+    if (dumpRefused_ == 0)
+        return;
+    appendMemoLine(
+        ui->Memo5,
+        dumpRefused_ == 1
+            ? QStringLiteral("1 line was not shown, see ComPort Buffer")
+            : QStringLiteral("%1 lines were not shown, see ComPort Buffer").arg(dumpRefused_));
 }
 
 void TZelmarPage::connectControls() {
@@ -200,10 +221,12 @@ void TZelmarPage::Button50Click() {
 }
 
 void TZelmarPage::Button39Click() {
+    dumpRefused_ = 0;
     send(kStateDump, "N");
 }
 
 void TZelmarPage::Button40Click() {
+    dumpRefused_ = 0;
     send(kStateDump, "N" + toBytes(ui->dump->text()));
 }
 

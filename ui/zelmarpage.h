@@ -5,8 +5,10 @@
 //
 // Each sending handler runs the port guard, sets the command state, writes its status caption
 // where it has one, clears the reply buffer and sends; the replies are interpreted by the
-// reader link, which writes the controls by name. The page runs the dump-record flow of the
-// link: each record line of a dump becomes a readable line of Memo5.
+// reader link, which writes the controls by name. The page runs the dump flows of the link:
+// each record line of a dump becomes a readable line of Memo5; a damaged line is shown only in
+// the port buffer, with why below it, and counted; after "Download completed" a line tells how
+// many lines were not shown, so that the operator can dump the lot again.
 //
 // Thread affinity: main thread only.
 
@@ -57,6 +59,12 @@ public:
     // A record line of a dump (state 24): the header into an empty Memo5, then the record's
     // readable line with its day.
     void dumpRecord(const std::string& line);
+    // A damaged line of a dump: counted, and why it is no record told in the port buffer.
+    void dumpLineRefused(const std::string& line);
+    // "NOK" of a dump, after "Download completed": the count of damaged lines, when any.
+    void dumpCompleted();
+    // The damaged lines of the current dump.
+    int dumpRefused() const { return dumpRefused_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,4 +79,5 @@ private:
 
     PageContext& ctx_;
     std::unique_ptr<Ui::TZelmarPage> ui;
+    int dumpRefused_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "link/recordline.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -12,12 +13,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view line(reinterpret_cast<const char*>(data), size);
     (void)HexToInt(line);
     (void)typeName(line.substr(0, 1));
-    if (isRecordLine(line)) {
+    const RecordFault fault = recordLineFault(line);
+    (void)recordFaultText(fault, line);
+    if (fault == RecordFault::none) {
         const RecordLine r = decodeRecordLine(line);
-        (void)recordDate(r, 0, "/");
-        (void)recordDate(r, 1, "");
+        // A record always names a day and a time that exist.
+        if (!r.date.isValid() || !r.time.isValid())
+            std::abort();
+        (void)recordDate(r, 0, u"/");
+        (void)recordDate(r, 1, u"");
         (void)recordTime(r);
-        (void)dayName(recordWeekday(r));
+        (void)dumpLine(r, 0, u"\u00B7");
     }
     (void)clockDisplay(line, size % 3, line.substr(0, size % 2));
     (void)timeEntryCheck(line);

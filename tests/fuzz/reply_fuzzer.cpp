@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <string_view>
 #include <vector>
@@ -64,18 +65,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         port.setAutoOpen(false);
         l.setPause(std::chrono::milliseconds(0));
         // The flows that decode what they are given, as the window's and the transfer code's do.
-        l.flows().set(Flow::dumpRecord, [](const std::string& line) {
-            if (isRecordLine(line)) {
-                const RecordLine r = decodeRecordLine(line);
-                (void)recordDate(r, 1, "-");
-                (void)recordTime(r);
-                (void)dayName(recordWeekday(r));
-            }
+        // The link hands on only lines that begin with a record.
+        const auto record = [](const std::string& line) {
+            if (!isRecordLine(line) || line.size() != kRecordLineLength)
+                std::abort();
+            return decodeRecordLine(line);
+        };
+        l.flows().set(Flow::dumpRecord, [record](const std::string& line) {
+            const RecordLine r = record(line);
+            (void)dumpLine(r, 1, u"-");
         });
-        l.flows().set(Flow::tableRecord, [](const std::string& line) {
-            const RecordLine r = decodeRecordLine(line);
-            (void)recordDate(r, 0, "/");
+        l.flows().set(Flow::tableRecord, [record](const std::string& line) {
+            const RecordLine r = record(line);
+            if (!r.date.isValid() || !r.time.isValid())
+                std::abort();
         });
+        const auto damaged = [](const std::string& line) {
+            if (isRecordLine(line) || line.empty())
+                std::abort();
+            (void)recordFaultText(recordLineFault(line), line);
+        };
+        l.flows().set(Flow::dumpLineRefused, damaged);
+        l.flows().set(Flow::tableLineRefused, damaged);
         l.flows().set(Flow::do_datetime,
                       [](const std::string& line) { (void)clockDisplay(line, 0, "."); });
         return l;
@@ -98,6 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // window shows that error. Nothing else may escape.
         }
         rest.remove_prefix(std::min(rest.size(), batch + 1));
+        if (link.replyBuffer().size() > ReaderLink::kReplyBufferLimit)
+            std::abort();
     }
     return 0;
 }

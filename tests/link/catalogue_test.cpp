@@ -36,6 +36,8 @@ constexpr const char* kRefused = "x";
 
 using test::kRecord;
 const std::string kRecordAndMore = kRecord + "ZZ";
+const std::string kMonth00 = kRecord.substr(0, 14) + "00" + kRecord.substr(16);
+const std::string kLowerCaseCode = kRecord.substr(0, 11) + "a" + kRecord.substr(12);
 
 struct Case {
     const char* name;
@@ -196,20 +198,55 @@ const Case kCases[] = {
      {{"suffix", "s"}},
      {"text suffix s"},
      Disposal::consume},
-    // Dump view: record lines leave their first 32 characters.
+    // Dump view: a record line gives its first 32 characters; a damaged line is told and
+    // consumed, never left to join the next one; an empty line is no line.
     {"dump_record",
      24,
      kRecordAndMore,
      {},
      {"flow dumpRecord " + kRecord},
      Disposal::consumeRecord},
-    {"dump_31_characters_stays", 24, kRecord.substr(0, 31), {}, {}, Disposal::leave},
-    {"dump_completed", 24, "NOK", {}, {"memo Memo5 Download completed"}, Disposal::consume},
+    {"dump_31_characters_is_damaged",
+     24,
+     kRecord.substr(0, 31),
+     {},
+     {"flow dumpLineRefused " + kRecord.substr(0, 31)},
+     Disposal::consume},
+    {"dump_month_00_is_damaged",
+     24,
+     kMonth00,
+     {},
+     {"flow dumpLineRefused " + kMonth00},
+     Disposal::consume},
+    {"dump_empty_line_is_consumed_untold", 24, "", {}, {}, Disposal::consume},
+    {"dump_completed",
+     24,
+     "NOK",
+     {},
+     {"memo Memo5 Download completed", "flow dumpCompleted NOK"},
+     Disposal::consume},
     {"dump_refused", 24, "NNO", {}, {}, Disposal::consumeAndEnd, kRefused},
     // Table download: the flows; "NOK" stays.
-    {"table_record", 30, kRecord, {}, {"flow tableRecord " + kRecord}, Disposal::consume},
+    {"table_record",
+     30,
+     kRecordAndMore,
+     {},
+     {"flow tableRecord " + kRecord},
+     Disposal::consumeRecord},
     {"table_completed_stays", 30, "NOK", {}, {"flow tableDownloadCompleted NOK"}, Disposal::leave},
-    {"table_short_line_stays", 30, "0123", {}, {}, Disposal::leave},
+    {"table_short_line_is_damaged",
+     30,
+     "0123",
+     {},
+     {"flow tableLineRefused 0123"},
+     Disposal::consume},
+    {"table_lower_case_code_is_damaged",
+     30,
+     kLowerCaseCode,
+     {},
+     {"flow tableLineRefused " + kLowerCaseCode},
+     Disposal::consume},
+    {"table_FF_alone_is_consumed_untold", 30, "\xFF", {}, {}, Disposal::consume},
     // Uploads.
     {"upload_next_record", 31, "SOK", {}, {"flow do_download SOK"}, Disposal::consume},
     {"upload_refused_restores_cursor",

@@ -216,11 +216,54 @@ const AssemblyCase kAssembly[] = {
      32,
      "",
      0},
-    {"dump_record_leaves_what_follows_its_32_characters",
+    // A carriage return lost after a record: what follows the record is a line of its own at
+    // once, never joined to the next line.
+    {"dump_record_and_NOK_in_one_line_are_both_taken",
      24,
      false,
-     {{kRecord + "NOK\r", {kRecord + "NOK"}}, {"\r", {kRecord + "NOK", "NOK"}}},
-     {"flow dumpRecord " + kRecord, "memo Memo5 Download completed"},
+     {{kRecord + "NOK\r", {kRecord + "NOK"}}, {"\r", {kRecord + "NOK", ""}}},
+     {"flow dumpRecord " + kRecord, "memo Memo5 Download completed", "flow dumpCompleted NOK"},
+     24,
+     "",
+     0},
+    {"two_records_in_one_line_are_both_stored",
+     30,
+     false,
+     {{kRecord + kRecord + "\r", {kRecord + kRecord}}},
+     {"flow tableRecord " + kRecord, "flow tableRecord " + kRecord},
+     30,
+     "",
+     0},
+    {"record_then_noise_in_one_line_tells_the_noise",
+     30,
+     false,
+     {{kRecord + "x\r", {kRecord + "x"}}},
+     {"flow tableRecord " + kRecord, "flow tableLineRefused x"},
+     30,
+     "",
+     0},
+    {"record_ended_by_FF_takes_the_FF_as_its_end",
+     30,
+     false,
+     {{kRecord + "\xFF", {kRecord + "\xFF"}}},
+     {"flow tableRecord " + kRecord},
+     30,
+     "",
+     0},
+    {"short_record_line_is_told_and_not_joined_to_the_next",
+     30,
+     false,
+     {{kRecord.substr(0, 31) + "\r" + kRecord + "\r", {kRecord.substr(0, 31), kRecord}}},
+     {"flow tableLineRefused " + kRecord.substr(0, 31), "flow tableRecord " + kRecord},
+     30,
+     "",
+     0},
+    {"short_dump_line_is_told_and_not_joined_to_the_next",
+     24,
+     false,
+     {{kRecord.substr(1) + "\r", {kRecord.substr(1)}},
+      {kRecord + "\r", {kRecord.substr(1), kRecord}}},
+     {"flow dumpLineRefused " + kRecord.substr(1), "flow dumpRecord " + kRecord},
      24,
      "",
      0},
@@ -228,6 +271,54 @@ const AssemblyCase kAssembly[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineAssembly, ::testing::ValuesIn(kAssembly),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A device that never ends a line, or whose lines never match (a scale on the reader's port),
+// cannot grow the reply buffer past its limit in any state; the newest characters are kept.
+struct FloodCase {
+    const char* name;
+    std::int32_t state;
+    std::string line; // repeated; the stream ends with "END"
+    bool ended;       // the stream ends with a carriage return
+};
+
+void PrintTo(const FloodCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReplyBufferBound : public LinkOverPty, public ::testing::WithParamInterface<FloodCase> {};
+
+TEST_P(ReplyBufferBound, KeepsTheNewestCharactersWithinTheLimit) {
+    const FloodCase& c = GetParam();
+    link.setState(c.state);
+    std::string stream;
+    while (stream.size() < 3 * ReaderLink::kReplyBufferLimit)
+        stream += c.line;
+    stream += c.ended ? "END\r" : "END";
+    std::size_t largest = 0;
+    view.onLine = [&](const std::string& line) { largest = std::max(largest, line.size()); };
+    peer.write(stream);
+    ASSERT_TRUE(waitFor([&] {
+        const auto memo1 = view.lines("Memo1");
+        return c.ended ? !memo1.empty() && memo1.back().ends_with("END")
+                       : link.replyBuffer().ends_with("END");
+    }));
+    settle(60ms);
+    EXPECT_LE(link.replyBuffer().size(), ReaderLink::kReplyBufferLimit);
+    EXPECT_LE(largest, ReaderLink::kReplyBufferLimit) << "no echoed line passes the limit";
+    if (!c.ended) {
+        EXPECT_GE(link.replyBuffer().size(), ReaderLink::kReplyBufferLimit / 2);
+        EXPECT_TRUE(std::string_view(stream).ends_with(link.replyBuffer()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ReplyBufferBound,
+    ::testing::Values(FloodCase{"live_readings_without_line_end", 0, "0006A1B2C3", false},
+                      FloodCase{"command_state_without_line_end", 30, "0006A1B2C3", false},
+                      FloodCase{"unmatched_lines_joined_in_state_7", 7, "ST,GS,+0001.25kg\r", true},
+                      FloodCase{"unmatched_lines_consumed_in_state_30", 30, "ST,GS,+0001.25kg\r",
+                                true}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(LinkOverPty, FlowMaySendTheNextCommandFromInsideTheHandler) {
     view.onFlow = [this](Flow f, const std::string&) {

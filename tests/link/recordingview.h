@@ -30,8 +30,14 @@ inline const char* flowName(Flow f) {
         return "do_datetime";
     case Flow::dumpRecord:
         return "dumpRecord";
+    case Flow::dumpLineRefused:
+        return "dumpLineRefused";
+    case Flow::dumpCompleted:
+        return "dumpCompleted";
     case Flow::tableRecord:
         return "tableRecord";
+    case Flow::tableLineRefused:
+        return "tableLineRefused";
     case Flow::tableDownloadCompleted:
         return "tableDownloadCompleted";
     case Flow::do_download:
@@ -49,6 +55,8 @@ inline const char* flowName(Flow f) {
 class RecordingView : public LinkView {
 public:
     void appendLine(std::string_view memo, const std::string& line) override {
+        if (onLine)
+            onLine(line);
         memos[std::string(memo)].push_back(line);
         if (memo != "Memo1")
             events.push_back("memo " + std::string(memo) + " " + line);
@@ -97,6 +105,7 @@ public:
     std::map<std::string, std::string> edits;
     std::function<void(Flow, const std::string&)> onFlow;
     std::function<void()> onMessage; // stands in for the modal dialog's own event loop
+    std::function<void(const std::string&)> onLine; // every line added to any memo
 };
 
 } // namespace px708::test

@@ -6,14 +6,20 @@
 
 #include "link/catalogue.h"
 #include "link/readerlink.h"
+#include "store/datesettings.h"
 #include "store/schemas.h"
 #include "tests/readings/readingsfixture.h"
 #include "ui/radiogroup.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <sqlite3.h>
 
 #include <functional>
+#include <thread>
 
 namespace readingstest {
 namespace {
@@ -41,9 +47,13 @@ protected:
 
     // Changes to the page and waits for its mode command; what is sent next counts from there.
     void enter(int page) {
+        const std::size_t before = peer.received().size();
         op.selectPage(page);
         const std::string& mode = page == onlineSettings3 ? kToOnline : kToZelmar;
-        ASSERT_TRUE(waitFor([&] { return peer.received().ends_with(mode); }));
+        ASSERT_TRUE(waitFor([&] {
+            return peer.received().size() >= before + mode.size() &&
+                   peer.received().ends_with(mode);
+        }));
         mark = peer.received().size();
     }
     std::string sent() const { return peer.received().substr(mark); }
@@ -416,6 +426,313 @@ TEST_F(ReadingsTest, DownloadCountsTheRowsAndShowsTheCompletion) {
     ASSERT_TRUE(waitFor([&] { return op.text("Labeldump") == "1 records"; }));
     EXPECT_EQ(tbld().recordCount(), 4);
 }
+
+// Damaged lines between good records, all in one delivery: every good record is stored (or
+// shown) exactly and in order, nothing else is, the operator is told how many lines were not,
+// the port buffer tells why below each, and the next command starts clean.
+
+// Good record i: lot 01, a Zelmar code without country, day 10+i of April 2023 at 14:30:i.
+std::string good(int i) {
+    const std::string n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')).toStdString();
+    return record("01", "00000000" + n, "2304" + std::to_string(10 + i) + "061430" + n + "00", "0",
+                  "000");
+}
+QDate goodDate(int i) {
+    return QDate(2023, 4, 10 + i);
+}
+QString goodTime(int i) {
+    return QStringLiteral("14:30:%1").arg(i, 2, 10, QLatin1Char('0'));
+}
+
+struct Damage {
+    std::string line; // without its carriage return
+    std::string reason;
+};
+
+struct DamageCase {
+    const char* name;
+    std::vector<Damage> damaged; // one between each two good records
+    QString notStored;           // the words after the count on Labeldump
+    QString notShown;            // the line after "Download completed" in the dump view
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DamagedLines : public ReadingsTest, public testing::WithParamInterface<DamageCase> {
+protected:
+    // good(0), damaged[0], good(1), damaged[1], ... good(n), then "NOK".
+    std::string delivery(int firstGood) const {
+        std::string bytes;
+        int i = firstGood;
+        for (const Damage& d : GetParam().damaged)
+            bytes += good(i++) + "\r" + d.line + "\r";
+        return bytes + good(i) + "\rNOK\r";
+    }
+    int goodCount() const { return static_cast<int>(GetParam().damaged.size()) + 1; }
+
+    // Each damaged line stands in the port buffer with why below it.
+    void expectToldInThePortBuffer(const std::string& notPrefix) {
+        const QStringList memo1 = memoLines(op, "Memo1");
+        for (const Damage& d : GetParam().damaged) {
+            const qsizetype at = memo1.indexOf(QString::fromLatin1(d.line));
+            ASSERT_GE(at, 0) << "the damaged line is in the port buffer";
+            ASSERT_LT(at + 1, memo1.size());
+            EXPECT_EQ(memo1[at + 1].toStdString(), notPrefix + d.reason);
+        }
+    }
+};
+
+TEST_P(DamagedLines, DownloadStoresEveryGoodRecordAndTellsTheRest) {
+    const DamageCase& c = GetParam();
+    enter(data);
+    op.click("Button53");
+    ASSERT_TRUE(sends("N"));
+    peer.write(delivery(0));
+    ASSERT_TRUE(waitFor([&] { return op.text("Labeldump").startsWith("Download completed"); }))
+        << op.text("Labeldump").toStdString();
+    EXPECT_EQ(op.text("Labeldump"),
+              QStringLiteral("Download completed (%1); %2").arg(goodCount()).arg(c.notStored));
+    ASSERT_EQ(tbld().recordCount(), goodCount()) << "only the good records are rows";
+    for (int i = 0; i < goodCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tbld().displayText(i, px708::readings::tag),
+                  QStringLiteral("000000000%1").arg(i));
+        EXPECT_EQ(tbld().displayText(i, px708::readings::Lot), "01");
+        EXPECT_EQ(tbld().displayText(i, px708::readings::C_Code), "0");
+        EXPECT_EQ(tbld().storedValue(i, px708::readings::Date_).toDate(), goodDate(i));
+        EXPECT_EQ(tbld().displayText(i, px708::readings::Time_), goodTime(i));
+    }
+    expectToldInThePortBuffer("Line above not stored: ");
+    EXPECT_EQ(op.link().replyBuffer(), "NOK") << "only the completion stays, as it always did";
+
+    // A clean download right after stores exactly its records, and says nothing more.
+    markNow();
+    op.click("Button53");
+    ASSERT_TRUE(sends("N"));
+    peer.write(good(7) + "\r" + good(8) + "\rNOK\r");
+    ASSERT_TRUE(op.shows("Labeldump", "Download completed (2)"))
+        << op.text("Labeldump").toStdString();
+    ASSERT_EQ(tbld().recordCount(), goodCount() + 2);
+    EXPECT_EQ(tbld().displayText(goodCount(), px708::readings::tag), "0000000007");
+    EXPECT_EQ(tbld().displayText(goodCount() + 1, px708::readings::tag), "0000000008");
+}
+
+TEST_P(DamagedLines, DumpShowsEveryGoodRecordAndTellsTheRest) {
+    const DamageCase& c = GetParam();
+    enter(zelmarSettings2);
+    op.click("Button39");
+    ASSERT_TRUE(sends("N"));
+    peer.write(delivery(0));
+    ASSERT_TRUE(waitFor([&] { return memoLines(op, "Memo5").contains("Download completed"); }));
+    QStringList expected{"Lot.Transponder..Type....Date.......Day..Time "};
+    for (int i = 0; i < goodCount(); ++i)
+        expected << QStringLiteral("01 000000000%1 Zelmar  %2/04/2023   Saturday   %3:00")
+                        .arg(i)
+                        .arg(10 + i)
+                        .arg(goodTime(i));
+    expected << "Download completed" << c.notShown;
+    EXPECT_EQ(memoLines(op, "Memo5"), expected);
+    expectToldInThePortBuffer("Line above not shown: ");
+    EXPECT_EQ(op.link().replyBuffer(), "");
+
+    // A clean dump right after adds its lines and the completion alone.
+    markNow();
+    op.click("Button39");
+    ASSERT_TRUE(sends("N"));
+    peer.write(good(7) + "\rNOK\r");
+    ASSERT_TRUE(waitFor([&] { return memoLines(op, "Memo5").size() == expected.size() + 2; }));
+    const QStringList lines = memoLines(op, "Memo5");
+    EXPECT_EQ(lines[expected.size()], "01 0000000007 Zelmar  17/04/2023   Saturday   14:30:07:00");
+    EXPECT_EQ(lines[expected.size() + 1], "Download completed");
+}
+
+const std::string kShort = good(9).substr(0, 31);
+const std::string kMonth00 = good(9).substr(0, 14) + "00" + good(9).substr(16);
+const std::string kNotHexCode = good(9).substr(0, 6) + "G" + good(9).substr(7);
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, DamagedLines,
+    testing::Values(DamageCase{"LastCharacterLost",
+                               {{kShort, "the line has 31 characters, a record has 32"}},
+                               "1 line was not stored, see ComPort Buffer",
+                               "1 line was not shown, see ComPort Buffer"},
+                    DamageCase{
+                        "Month00",
+                        {{kMonth00, "the date (day 19, month 00, year 2023) does not exist"}},
+                        "1 line was not stored, see ComPort Buffer",
+                        "1 line was not shown, see ComPort Buffer"},
+                    DamageCase{"LoneNoiseByte",
+                               {{"\x7F", "the line has 1 character, a record has 32"}},
+                               "1 line was not stored, see ComPort Buffer",
+                               "1 line was not shown, see ComPort Buffer"},
+                    DamageCase{"CodeNotHexadecimal",
+                               {{kNotHexCode, "the transponder code is not hexadecimal"}},
+                               "1 line was not stored, see ComPort Buffer",
+                               "1 line was not shown, see ComPort Buffer"},
+                    DamageCase{"AllFourInOneDelivery",
+                               {{kShort, "the line has 31 characters, a record has 32"},
+                                {kMonth00, "the date (day 19, month 00, year 2023) does not exist"},
+                                {"\x7F", "the line has 1 character, a record has 32"},
+                                {kNotHexCode, "the transponder code is not hexadecimal"}},
+                               "4 lines were not stored, see ComPort Buffer",
+                               "4 lines were not shown, see ComPort Buffer"}),
+    CaseName());
+
+// A record the table cannot take is counted and told like a damaged line, and the rows after
+// it in the same delivery are stored: a row the table refuses (here a trigger of the table
+// file, as another program or a damaged file may have left), and numbers its fields would cut.
+struct RefusedRowCase {
+    const char* name;
+    std::string middle;  // between good(0) and good(2)
+    const char* trigger; // SQL run on the table file first, or nullptr
+    std::string told;    // what the port buffer says below the line
+};
+
+void PrintTo(const RefusedRowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RowsTheTableCannotTake : public ReadingsTest,
+                               public testing::WithParamInterface<RefusedRowCase> {};
+
+TEST_P(RowsTheTableCannotTake, AreToldAndDoNotStopTheRowsAfterThem) {
+    const RefusedRowCase& c = GetParam();
+    enter(data);
+    if (c.trigger) {
+        const std::string file = (uitest::Workspace::databaseFolder() + "/1data.db").toStdString();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, c.trigger, nullptr, nullptr, &error), SQLITE_OK)
+            << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+    op.click("Button53");
+    ASSERT_TRUE(sends("N"));
+    peer.write(good(0) + "\r" + c.middle + "\r" + good(2) + "\rNOK\r");
+    ASSERT_TRUE(waitFor([&] { return op.text("Labeldump").startsWith("Download completed"); }));
+    EXPECT_EQ(op.text("Labeldump"),
+              "Download completed (2); 1 line was not stored, see ComPort Buffer");
+    ASSERT_EQ(tbld().recordCount(), 2);
+    EXPECT_EQ(tbld().displayText(0, px708::readings::tag), "0000000000");
+    EXPECT_EQ(tbld().displayText(1, px708::readings::tag), "0000000002");
+    const QStringList memo1 = memoLines(op, "Memo1");
+    const qsizetype at = memo1.indexOf(QString::fromLatin1(c.middle));
+    ASSERT_GE(at, 0);
+    ASSERT_LT(at + 1, memo1.size());
+    EXPECT_EQ(memo1[at + 1].toStdString(), "Line above not stored: " + c.told);
+    EXPECT_TRUE(op.dialogs.shown().empty()) << "no dialog stops the delivery";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, RowsTheTableCannotTake,
+    testing::Values(
+        RefusedRowCase{"RefusedByTheTable", good(1),
+                       "CREATE TRIGGER refuse_one BEFORE INSERT ON readings "
+                       "WHEN NEW.tag = '0000000001' "
+                       "BEGIN SELECT RAISE(ABORT, 'row refused by a trigger'); END;",
+                       "tbld: row refused by a trigger"},
+        RefusedRowCase{"CountryCodeAbove999",
+                       record("01", "0123456789", "2304150614300500", "4", "FFF"), nullptr,
+                       "the country code 4095 is longer than the table's 3 characters"},
+        RefusedRowCase{"TransponderNumberOfThirteenDigits",
+                       record("01", "FFFFFFFFFF", "2304150614300500", "4", "3E7"), nullptr,
+                       "the transponder number 1099511627775 is longer than the table's 12 "
+                       "characters"}),
+    CaseName());
+
+// A date separator outside ASCII, as the regional settings allow it: the rows keep their
+// dates and the dump shows the separator.
+TEST_F(ReadingsTest, DateSeparatorOutsideAsciiStoresAndShowsTheDates) {
+    enter(settings1);
+    op.type("DBEdit1", QStringLiteral(u"\u00B7"));
+    ASSERT_EQ(px708::DateSettings::dateSeparator(), QStringLiteral(u"\u00B7"));
+    enter(data);
+    op.click("Button53");
+    ASSERT_TRUE(sends("N"));
+    peer.write(good(0) + "\r" + good(5) + "\rNOK\r");
+    ASSERT_TRUE(op.shows("Labeldump", "Download completed (2)"))
+        << op.text("Labeldump").toStdString();
+    EXPECT_EQ(tbld().storedValue(0, px708::readings::Date_).toDate(), goodDate(0));
+    EXPECT_EQ(tbld().storedValue(1, px708::readings::Date_).toDate(), goodDate(5));
+    EXPECT_EQ(tbld().displayText(1, px708::readings::Date_),
+              QStringLiteral(u"15\u00B704\u00B72023"));
+
+    enter(zelmarSettings2);
+    op.click("Button39");
+    ASSERT_TRUE(sends("N"));
+    peer.write(good(5) + "\rNOK\r");
+    ASSERT_TRUE(waitFor([&] { return memoLines(op, "Memo5").contains("Download completed"); }));
+    EXPECT_EQ(
+        memoLines(op, "Memo5").value(1),
+        QStringLiteral(u"01 0000000005 Zelmar  15\u00B704\u00B72023   Saturday   14:30:05:00"));
+}
+
+// A device that floods the port with lines the link never matches (a scale on the reader's
+// port): the reply buffer and the port buffer view stay within their bounds, the newest line is
+// kept, and the view says that older lines were dropped until it is cleared.
+struct FloodCase {
+    const char* name;
+    int page;
+    const char* button;
+    std::string wire;
+    std::string line; // sent again and again
+    int times;
+};
+
+void PrintTo(const FloodCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PortBufferFlood : public ReadingsTest, public testing::WithParamInterface<FloodCase> {};
+
+TEST_P(PortBufferFlood, KeepsTheViewAndTheReplyBufferWithinTheirBounds) {
+    const FloodCase& c = GetParam();
+    enter(c.page);
+    op.click(c.button);
+    ASSERT_TRUE(sends(c.wire));
+    auto* memo1 = op.control<QPlainTextEdit>("Memo1");
+    auto* dropped = op.control<QLabel>("memo1Dropped");
+    EXPECT_TRUE(dropped->isHidden());
+    std::string stream;
+    for (int i = 0; i < c.times; ++i)
+        stream += c.line + "\r";
+    // The stream is larger than the port's buffers: it is written beside the window's own
+    // thread, which takes it as it comes.
+    std::jthread reader([&] { peer.write(stream + "END\r"); });
+    const auto endSeen = [&] {
+        const QTextBlock last = memo1->document()->lastBlock();
+        return last.text().endsWith("END") || last.previous().text().endsWith("END");
+    };
+    ASSERT_TRUE(waitFor(endSeen, 120s)) << memo1->document()->lastBlock().text().toStdString();
+
+    EXPECT_LE(memo1->document()->blockCount(), TForm1::kPortBufferLines);
+    EXPECT_LE(memo1->document()->characterCount(), TForm1::kPortBufferCharacters);
+    EXPECT_LE(op.link().replyBuffer().size(), px708::ReaderLink::kReplyBufferLimit);
+    EXPECT_FALSE(dropped->isHidden());
+    EXPECT_FALSE(dropped->text().isEmpty());
+    EXPECT_EQ(memo1->accessibleDescription(), dropped->text())
+        << "a screen reader on the memo hears it too";
+
+    op.selectPage(px708::page::comPortBuffer);
+    op.click("Button58");
+    EXPECT_TRUE(memo1->document()->isEmpty());
+    EXPECT_TRUE(dropped->isHidden());
+    EXPECT_TRUE(memo1->accessibleDescription().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, PortBufferFlood,
+    testing::Values(
+        // Each line is consumed and told below it: the count of lines is the bound reached.
+        FloodCase{"DownloadTellsEveryLine", data, "Button53", "N", "ST,GS,+0001.25kg", 5200},
+        // Each line is left and joined to the next, as for any reply the state does not know:
+        // long lines, the bound of characters is reached.
+        FloodCase{"BaudReadJoinsEveryLine", settings1, "Button10", "AB", "ST,GS,+0001.25kg", 1200}),
+    CaseName());
 
 } // namespace
 } // namespace readingstest
