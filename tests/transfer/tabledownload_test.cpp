@@ -114,21 +114,23 @@ TEST_F(TableDownloadTest, MonthFirstDatesAndASecondDownloadStartingAtZero) {
     EXPECT_EQ(table->recordCount(), 2) << "the rows of the first download stay";
 }
 
-TEST_F(TableDownloadTest, ARowThatCannotBeStoredIsNotCounted) {
+TEST_F(TableDownloadTest, ARowThatCannotBeStoredIsToldAndTheNextOneIsStored) {
     download->start("07");
     ASSERT_TRUE(peer.waitForBytes(4, 2s));
     table->close();
     peer.write(record("0123456789", "4", "3E7") + "\r");
-    ASSERT_TRUE(test::waitFor([&] { return !errors.empty(); }));
+    ASSERT_TRUE(test::waitFor([&] { return download->refused() == 1; }));
     EXPECT_EQ(download->count(), 0);
-    EXPECT_EQ(labeldump(), "") << "the count shows no row that is not stored";
+    EXPECT_EQ(labeldump(), "0 records; 1 line was not stored, see ComPort Buffer")
+        << "the count shows no row that is not stored";
+    EXPECT_TRUE(errors.empty()) << "a refused row raises no error that would end the delivery";
 
     table->open();
     peer.write(record("0006A1B2C3", "0", "000") + "\rNOK\r");
-    ASSERT_TRUE(test::waitFor([&] { return labeldump() == "Download completed (1)"; }))
-        << labeldump();
+    ASSERT_TRUE(test::waitFor([&] {
+        return labeldump() == "Download completed (1); 1 line was not stored, see ComPort Buffer";
+    })) << labeldump();
     EXPECT_EQ(table->recordCount(), 1);
-    EXPECT_EQ(errors.size(), 1u);
 }
 
 TEST_F(TableDownloadTest, RefusalStoresNothing) {
